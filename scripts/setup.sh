@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Idempotent: quiet when all are present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang-format
+  libspdlog-dev libfmt-dev libcurl4-openssl-dev nlohmann-json3-dev libboost-dev
+  libtinyxml-dev libzip-dev libpng-dev libtbb-dev uuid-dev libassimp-dev
+  libtinygltf-dev libstb-dev libcpp-httplib-dev libgtest-dev libgmock-dev
+  libbenchmark-dev g++-mingw-w64-x86-64 unzip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,66 @@
+#pragma once
+// Operating-system services, one interface with a Win32 and a POSIX implementation. Nothing else in
+// the add-on asks which platform it runs on.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The user's roaming application-data folder (Windows: CSIDL_APPDATA; POSIX: $XDG_CONFIG_HOME, else
+// ~/.config). Empty when it cannot be determined. Not created.
+std::filesystem::path roamingAppDataFolder();
+// The user's local application-data folder (Windows: CSIDL_LOCAL_APPDATA; POSIX: $XDG_DATA_HOME, else
+// ~/.local/share). Empty when it cannot be determined. Not created.
+std::filesystem::path localAppDataFolder();
+
+// A GUID in the operating system's field layout.
+struct Guid {
+    std::uint32_t data1 = 0;
+    std::uint16_t data2 = 0;
+    std::uint16_t data3 = 0;
+    std::array<std::uint8_t, 8> data4{};
+};
+// A new random GUID (version 4 form on POSIX).
+Guid newGuid();
+// "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", upper-case.
+std::string guidToString(const Guid& guid);
+
+// Full path of the process's executable file (the host's, not the add-on's).
+std::filesystem::path executablePath();
+
+// Dynamic libraries: loaded by bare name through the platform's search order; never unloaded here.
+using LibraryHandle = void*;
+LibraryHandle loadLibrary(const char* bareName); // nullptr when not found
+void* findSymbol(LibraryHandle library, const char* name); // nullptr when missing
+
+// Opens an http:// or https:// address in the user's default browser, without a shell. Any other
+// scheme (file:, javascript:, a bare path...) or an address with control characters is refused.
+// Returns true when the browser was started.
+bool openWebAddress(std::string_view url);
+// True for the addresses openWebAddress accepts.
+bool isWebAddress(std::string_view url);
+
+// Text conversions. Invalid input is replaced (U+FFFD / '?'), never thrown.
+std::string utf16ToUtf8(std::u16string_view text);
+std::u16string utf8ToUtf16(std::string_view text);
+// The process's narrow code page (Windows: the ANSI code page; POSIX: the current locale's encoding,
+// UTF-8 in practice). Characters the code page cannot hold become '?'.
+std::string utf16ToNarrow(std::u16string_view text);
+std::u16string narrowToUtf16(std::string_view text);
+
+// The current user's registry (POSIX: a file-backed store under the roaming folder that survives
+// restarts and concurrent readers). Keys are backslash-separated paths such as
+// "SOFTWARE\\RIZODODEZUDAR\\common".
+namespace registry {
+bool keyExists(std::u16string_view key);
+bool createKey(std::u16string_view key);
+std::optional<std::u16string> readString(std::u16string_view key, std::u16string_view valueName);
+bool writeString(std::u16string_view key, std::u16string_view valueName, std::u16string_view value);
+} // namespace registry
+
+} // namespace platform
