@@ -1,6 +1,9 @@
 #pragma once
-// A timed section: logs "{label} Time eplased: {seconds}" at info when its scope ends, however it ends.
-// The record carries no source location (its source part prints as "<:#>").
+// A timed section: a scope action that logs "{label} Time eplased: {seconds}" at info when its scope
+// ends, however it ends. The record carries no source location (its source part prints as "<:#>").
+//     const auto timed = util::timedSection("Sync scene");
+
+#include "ScopeAction.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -9,24 +12,12 @@
 
 namespace util {
 
-class TimedSection {
-public:
-    explicit TimedSection(std::string label)
-        : label(std::move(label)), start(std::chrono::high_resolution_clock::now()) {}
-    ~TimedSection() {
-        try {
-            const std::chrono::duration<double> elapsed = std::chrono::high_resolution_clock::now() - start;
-            spdlog::default_logger_raw()->log(spdlog::source_loc{}, spdlog::level::info,
-                                              "{} Time eplased: {}", label, elapsed.count());
-        } catch (...) {
-        }
-    }
-    TimedSection(const TimedSection&) = delete;
-    TimedSection& operator=(const TimedSection&) = delete;
-
-private:
-    std::string label;
-    std::chrono::high_resolution_clock::time_point start;
-};
+inline auto timedSection(std::string label) {
+    return ScopeAction([label = std::move(label), start = std::chrono::high_resolution_clock::now()] {
+        const std::chrono::duration<double> elapsed = std::chrono::high_resolution_clock::now() - start;
+        spdlog::default_logger_raw()->log(spdlog::source_loc{}, spdlog::level::info, "{} Time eplased: {}",
+                                          label, elapsed.count());
+    });
+}
 
 } // namespace util
