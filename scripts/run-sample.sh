@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds, and runs the simulated host with the add-on on the sample building.
+# Extra arguments go to vexac-sim (e.g. --script FILE).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$(nproc)" --target vexac-sim
+
+script=examples/house/demo.vxs
+exec build/dev/bin/vexac-sim --scene examples/house/house.json --script "$script" "$@"

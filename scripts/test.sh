@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds and runs the tests.
+#   scripts/test.sh           the development configuration (warnings as errors) + the Win32 compile check
+#   scripts/test.sh --asan    the address and undefined-behaviour sanitizer configuration
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+preset=dev
+[ "${1:-}" = "--asan" ] && preset=asan
+
+bash scripts/setup.sh
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --preset "$preset" -j "$(nproc)"
+
+if [ "$preset" = dev ]; then
+    bash scripts/check-win32.sh
+fi
