@@ -1,0 +1,145 @@
+// Operating-system services on POSIX systems: XDG folders, libuuid, /proc, the dynamic loader and
+// xdg-open.
+
+#include "util/platform.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <uuid/uuid.h>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    // No usable $HOME (a service account, a scrubbed environment): ask the user database.
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (result == nullptr || result->pw_dir == nullptr || result->pw_dir[0] != '/') {
+        return {};
+    }
+    return result->pw_dir;
+}
+
+// The XDG base-directory rule: the variable when it holds an absolute path, else the default under
+// the home folder. Relative values are ignored, as the XDG rules require.
+std::filesystem::path xdgFolder(const char* variable, const char* defaultUnderHome) {
+    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+        return value;
+    }
+    const std::filesystem::path home = homeFolder();
+    return home.empty() ? home : home / defaultUnderHome;
+}
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+std::uint16_t bigEndian16(const unsigned char* bytes) {
+    return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+// Starts xdg-open on the address and returns at once. An intermediate child starts the opener and
+// exits, so the opener is re-parented and reaped by init: the caller never waits for the browser and
+// no thread of ours outlives the call (the module may be unloaded while the browser runs).
+bool startOpener(const std::string& url) {
+    // Everything the child needs is prepared before fork: after fork only async-signal-safe work.
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* const argv[] = {program.data(), argument.data(), nullptr};
+
+    const pid_t child = fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        pid_t opener = 0;
+        const int status = posix_spawnp(&opener, argv[0], nullptr, nullptr, argv, environ);
+        _exit(status == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno == ECHILD) {
+            // The host ignores SIGCHLD, so the system reaped the child and its status is gone.
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+std::filesystem::path roamingAppDataFolder() {
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::filesystem::path localAppDataFolder() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+Guid newGuid() {
+    uuid_t bytes;
+    uuid_generate_random(bytes);
+    // libuuid keeps the RFC 4122 byte order: the first three fields are big-endian numbers.
+    Guid guid;
+    guid.data1 = bigEndian32(bytes);
+    guid.data2 = bigEndian16(bytes + 4);
+    guid.data3 = bigEndian16(bytes + 6);
+    for (std::size_t i = 0; i < guid.data4.size(); ++i) {
+        guid.data4[i] = bytes[8 + i];
+    }
+    return guid;
+}
+
+std::filesystem::path executablePath() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path{} : path;
+}
+
+LibraryHandle loadLibrary(const char* bareName) {
+    // dlopen(nullptr) would hand back the main program; an empty name is no library either.
+    if (bareName == nullptr || bareName[0] == '\0') {
+        return nullptr;
+    }
+    return dlopen(bareName, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* findSymbol(LibraryHandle library, const char* name) {
+    // A null handle is RTLD_DEFAULT to dlsym, which would search the whole process.
+    if (library == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    return dlsym(library, name);
+}
+
+bool openWebAddress(std::string_view url) {
+    if (!isWebAddress(url)) {
+        return false;
+    }
+    return startOpener(std::string(url));
+}
+
+} // namespace platform
