@@ -97,6 +97,7 @@ public:
     const std::vector<ItemObserver*>& Observers() const { return observers; }
 
 private:
+    friend class Panel; // a panel that goes first leaves its items detached
     Panel* panel;
     std::int16_t id;
     RS::ItemKind kind = RS::ItemKind::Button;
@@ -109,26 +110,32 @@ private:
 class Button : public Item {
 public:
     using Item::Item;
+    ~Button() override;
 };
 class IconButton : public Item {
 public:
     using Item::Item;
+    ~IconButton() override;
 };
 class LeftText : public Item {
 public:
     using Item::Item;
+    ~LeftText() override;
 };
 class TextEdit : public Item {
 public:
     using Item::Item;
+    ~TextEdit() override;
 };
 class IconItem : public Item {
 public:
     using Item::Item;
+    ~IconItem() override;
 };
 class PushCheck : public Item {
 public:
     using Item::Item;
+    ~PushCheck() override;
     void Check() { checked = true; }
     void Uncheck() { checked = false; }
     void SetState(bool check) { checked = check; }
@@ -140,6 +147,7 @@ private:
 class IconPushCheck : public PushCheck {
 public:
     using PushCheck::PushCheck;
+    ~IconPushCheck() override;
 };
 
 // A dialog or palette built from a module's dialog resource.

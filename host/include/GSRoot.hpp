@@ -49,7 +49,9 @@ public:
     friend UniString operator+(UniString a, const UniString& b) { return a.Append(b); }
 
     friend bool operator==(const UniString&, const UniString&) = default;
-    friend std::strong_ordering operator<=>(const UniString& a, const UniString& b) { return a.units <=> b.units; }
+    friend std::strong_ordering operator<=>(const UniString& a, const UniString& b) {
+        return a.units <=> b.units;
+    }
 
 private:
     std::u16string units;
@@ -83,6 +85,7 @@ public:
     GSException(const std::string& description, const std::string& message = {},
                 GSErrCode code = APIERR_GENERAL)
         : std::runtime_error(description), msg(message), errCode(code) {}
+    ~GSException() override;
     const std::string& GetMessage() const { return msg; }
     GSErrCode GetErrorCode() const { return errCode; }
 
@@ -94,7 +97,7 @@ private:
 // Base of every host observer interface.
 class EventObserver {
 public:
-    virtual ~EventObserver() = default;
+    virtual ~EventObserver();
 };
 
 // A process control that never interrupts (passed to long host queries).

@@ -10,7 +10,8 @@
 struct GSPixMap;
 
 // Returns nullptr when the size is not positive or memory cannot be had.
-GSPixMap* GXCreateGSPixMap(std::int32_t width, std::int32_t height, double hRes, double vRes, std::int32_t flags);
+GSPixMap* GXCreateGSPixMap(std::int32_t width, std::int32_t height, double hRes, double vRes,
+                           std::int32_t flags);
 void* GXGetGSPixMapBaseAddr(GSPixMap* pixMap);
 std::int32_t GXGetGSPixMapWidth(const GSPixMap* pixMap);
 std::int32_t GXGetGSPixMapHeight(const GSPixMap* pixMap);

@@ -122,7 +122,8 @@ struct API_EnvirParams {
     API_AddOnInfo addOnInfo;
 };
 
-// Progress window request codes (four letters).
+// Progress window request codes (four letters). The host answers Progress_IsCanceled with
+// APIERR_CANCEL when the user has asked to cancel, NoError otherwise.
 constexpr std::uint32_t FourCC(const char (&c)[5]) {
     return (std::uint32_t(std::uint8_t(c[0])) << 24) | (std::uint32_t(std::uint8_t(c[1])) << 16) |
            (std::uint32_t(std::uint8_t(c[2])) << 8) | std::uint32_t(std::uint8_t(c[3]));
@@ -134,10 +135,10 @@ inline constexpr std::uint32_t Progress_IsCanceled = FourCC("CANC");
 inline constexpr std::uint32_t Progress_Close = FourCC("CPWD");
 
 struct API_ProgressRequest {
-    GS::UniString text;        // window title (open) or phase text (start phase)
-    std::int32_t number = 0;   // phases (open), maximum (start phase), value (set value)
-    std::int32_t flags = 0;    // open: window options
-    bool showPercent = false;  // start phase
+    GS::UniString text;       // window title (open) or phase text (start phase)
+    std::int32_t number = 0;  // phases (open), maximum (start phase), value (set value)
+    std::int32_t flags = 0;   // open: window options
+    bool showPercent = false; // start phase
 };
 
 // ---------------------------------------------------------------- attribute event handlers
@@ -194,14 +195,15 @@ struct HostFunctionTable {
     GSErrCode (*callCommand)(const GS::UniString* name, APICommandBodyProc body, void* userData) = nullptr;
 
     // Events.
-    GSErrCode (*installProjectEventHandler)(API_NotifyEventID mask, APIProjectEventHandlerProc handler) = nullptr;
-    GSErrCode (*reportNewElements)(APIElementEventHandlerProc handler) = nullptr; // nullptr: stop
+    GSErrCode (*installProjectEventHandler)(API_NotifyEventID mask,
+                                            APIProjectEventHandlerProc handler) = nullptr;
+    GSErrCode (*reportNewElements)(APIElementEventHandlerProc handler) = nullptr;      // nullptr: stop
     GSErrCode (*installElementObserver)(APIElementEventHandlerProc handler) = nullptr; // nullptr: remove
     GSErrCode (*attachElementObserver)(const API_Guid* guid, std::uint32_t flags) = nullptr;
     GSErrCode (*registerAttributeEventHandler)(std::unique_ptr<API_IAttributeEventHandler> handler,
                                                API_Guid* id) = nullptr;
-    GSErrCode (*registerAttributeFolderEventHandler)(std::unique_ptr<API_IAttributeFolderEventHandler> handler,
-                                                     API_Guid* id) = nullptr;
+    GSErrCode (*registerAttributeFolderEventHandler)(
+        std::unique_ptr<API_IAttributeFolderEventHandler> handler, API_Guid* id) = nullptr;
     GSErrCode (*unregisterEventHandler)(const API_Guid* id) = nullptr;
 
     // Environment.

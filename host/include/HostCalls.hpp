@@ -53,7 +53,8 @@ GSErrCode postToMainThread(std::function<void()> task);
 } // namespace Host
 
 // Exports the 3D model of the sight into `model`.
-GSErrCode EXPGetModel(const Modeler::Sight& sight, ModelerAPI::Model* model, Modeler::IAttributeReader* reader);
+GSErrCode EXPGetModel(const Modeler::Sight& sight, ModelerAPI::Model* model,
+                      Modeler::IAttributeReader* reader);
 
 // Progress window operations over the host's progress requests.
 GSErrCode openProgressWindow(const GS::UniString& title, std::int32_t phaseCount, std::int32_t flags);

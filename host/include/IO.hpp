@@ -25,9 +25,9 @@ public:
     explicit Location(const GS::UniString& path);
     explicit Location(const std::filesystem::path& path);
 
-    GSErrCode ToPath(GS::UniString* path) const;       // file-system path text
-    GSErrCode ToURL(GS::UniString* url) const;         // "file://..." or the team location as stored
-    GSErrCode GetLastLocalName(Name* name) const;      // last path component
+    GSErrCode ToPath(GS::UniString* path) const;  // file-system path text
+    GSErrCode ToURL(GS::UniString* url) const;    // "file://..." or the team location as stored
+    GSErrCode GetLastLocalName(Name* name) const; // last path component
     std::filesystem::path ToFsPath() const;
     bool IsEmpty() const { return text.IsEmpty(); }
 

@@ -36,7 +36,7 @@ class Sight;
 
 class ISightObserver : public GS::EventObserver {
 public:
-    ~ISightObserver() override = default;
+    ~ISightObserver() override;
     virtual void SourceDestroyed(Sight*) {}
     virtual void CameraChanged(const Camera&) {}
     virtual void VectorShadowSettingsChanged() {}
@@ -71,7 +71,7 @@ using SightPtr = std::shared_ptr<Sight>;
 // Reads attributes (materials, textures) while the host exports a model.
 class IAttributeReader {
 public:
-    virtual ~IAttributeReader() = default;
+    virtual ~IAttributeReader();
 };
 
 } // namespace Modeler

@@ -45,7 +45,7 @@ struct Polygon {
 };
 
 struct MeshBody {
-    std::vector<Vertex> vertices;                               // world system
+    std::vector<Vertex> vertices;                                     // world system
     std::vector<std::optional<TextureCoordinate>> textureCoordinates; // per vertex, or empty
     std::vector<Polygon> polygons;
 };

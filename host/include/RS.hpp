@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace RS {
@@ -54,7 +55,7 @@ struct IconResource {
 // Everything a module carries.
 struct ModuleResources {
     std::map<std::int16_t, std::vector<GS::UniString>> stringLists; // items in order (item 1 first)
-    std::map<std::int16_t, DialogTemplate> dialogs;                   // dialogs and palettes
+    std::map<std::int16_t, DialogTemplate> dialogs;                 // dialogs and palettes
     std::map<std::int32_t, IconResource> icons;
     std::map<std::int32_t, std::vector<std::uint32_t>> identifiers; // e.g. the add-on identifier record
 };
@@ -66,6 +67,9 @@ void unregisterResourceModule(GSResModule module);
 // Parses the module resource text (JSON, see docs/resources.md) into ModuleResources.
 // Throws std::runtime_error with a readable message on malformed input.
 ModuleResources parseModuleResources(std::string_view json);
+// Moves every resource of `source` into `target` (a module may carry several documents). Throws
+// std::runtime_error, leaving `target` unchanged, when an id is defined in both.
+void mergeModuleResources(ModuleResources& target, ModuleResources source);
 
 const ModuleResources* findResourceModule(GSResModule module);
 std::optional<DialogTemplate> loadDialog(GSResModule module, std::int16_t dialogId);

@@ -1,0 +1,80 @@
+#include "Modeler.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Modeler {
+
+namespace {
+
+bool near(double a, double b, double tolerance) {
+    return std::fabs(a - b) <= tolerance;
+}
+
+bool near(const ModelerAPI::Vertex& a, const ModelerAPI::Vertex& b, double tolerance) {
+    return near(a.x, b.x, tolerance) && near(a.y, b.y, tolerance) && near(a.z, b.z, tolerance);
+}
+
+} // namespace
+
+bool Camera::IsNear(const Camera& other, double tolerance) const {
+    return near(viewPoint, other.viewPoint, tolerance) && near(targetPoint, other.targetPoint, tolerance) &&
+           near(rollAngle, other.rollAngle, tolerance) && near(fieldOfView, other.fieldOfView, tolerance);
+}
+
+ISightObserver::~ISightObserver() = default;
+IAttributeReader::~IAttributeReader() = default;
+
+Sight::~Sight() {
+    std::vector<ISightObserver*> remaining;
+    {
+        std::lock_guard lock(stateMutex);
+        remaining.swap(observers);
+    }
+    for (ISightObserver* observer : remaining) {
+        observer->SourceDestroyed(this);
+    }
+}
+
+Camera Sight::GetCamera() const {
+    std::lock_guard lock(stateMutex);
+    return camera;
+}
+
+void Sight::Attach(ISightObserver& observer) {
+    std::lock_guard lock(stateMutex);
+    if (std::find(observers.begin(), observers.end(), &observer) == observers.end()) {
+        observers.push_back(&observer);
+    }
+}
+
+void Sight::Detach(ISightObserver& observer) {
+    std::lock_guard lock(stateMutex);
+    std::erase(observers, &observer);
+}
+
+void Sight::SetCamera(const Camera& newCamera) {
+    std::vector<ISightObserver*> toNotify;
+    {
+        std::lock_guard lock(stateMutex);
+        camera = newCamera;
+        toNotify = observers;
+    }
+    // Observers run without the lock: they may read the camera, attach or detach.
+    for (ISightObserver* observer : toNotify) {
+        {
+            std::lock_guard lock(stateMutex);
+            if (std::find(observers.begin(), observers.end(), observer) == observers.end()) {
+                continue; // detached by an earlier observer
+            }
+        }
+        observer->CameraChanged(newCamera);
+    }
+}
+
+std::size_t Sight::ObserverCount() const {
+    std::lock_guard lock(stateMutex);
+    return observers.size();
+}
+
+} // namespace Modeler

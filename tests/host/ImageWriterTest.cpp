@@ -1,0 +1,172 @@
+// Pixmaps and the PNG image writer, checked by reading the files back with libpng.
+
+#include "GX.hpp"
+#include "TempFolder.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+struct PixMapDeleter {
+    void operator()(GSPixMap* pixMap) const { GXDeleteGSPixMap(pixMap); }
+};
+using PixMapPtr = std::unique_ptr<GSPixMap, PixMapDeleter>;
+
+PixMapPtr makePixMap(std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& argb) {
+    PixMapPtr pixMap(GXCreateGSPixMap(width, height, 72, 72, 0));
+    if (pixMap) {
+        std::memcpy(GXGetGSPixMapBaseAddr(pixMap.get()), argb.data(), argb.size());
+    }
+    return pixMap;
+}
+
+struct DecodedImage {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+DecodedImage readPng(const std::filesystem::path& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    DecodedImage result;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+        return result;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    result.width = image.width;
+    result.height = image.height;
+    result.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) {
+        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+    }
+    png_image_free(&image);
+    return result;
+}
+
+FTM::TypeID pngType() {
+    return FTM::TypeID(FTM::FileTypeManager::SearchForMime("image/png"));
+}
+
+TEST(PixMapTest, CreationNeedsPositiveSizes) {
+    const struct { std::int32_t width, height; } refused[] = {{0, 4}, {4, 0}, {-1, 4}, {4, -3}, {0, 0}};
+    for (const auto& size : refused) {
+        EXPECT_EQ(GXCreateGSPixMap(size.width, size.height, 72, 72, 0), nullptr)
+            << size.width << "x" << size.height;
+    }
+    const PixMapPtr pixMap(GXCreateGSPixMap(3, 2, 72, 72, 0));
+    ASSERT_NE(pixMap, nullptr);
+    EXPECT_EQ(GXGetGSPixMapWidth(pixMap.get()), 3);
+    EXPECT_EQ(GXGetGSPixMapHeight(pixMap.get()), 2);
+    EXPECT_NE(GXGetGSPixMapBaseAddr(pixMap.get()), nullptr);
+    EXPECT_EQ(GXGetGSPixMapBaseAddr(nullptr), nullptr);
+}
+
+TEST(ImageWriterTest, WritesArgbPixelsAsRgbaPngPixelForPixel) {
+    // 3 x 2, bytes A, R, G, B: opaque, fully transparent (colour kept), half transparent.
+    const std::vector<std::uint8_t> argb = {
+        0xFF, 0xFF, 0x00, 0x00, /**/ 0x00, 0x12, 0x34, 0x56, /**/ 0x80, 0x00, 0xFF, 0x00, // row 1
+        0xFF, 0x00, 0x00, 0xFF, /**/ 0x01, 0xFE, 0xFD, 0xFC, /**/ 0xC0, 0x7F, 0x80, 0x81, // row 2
+    };
+    const PixMapPtr pixMap = makePixMap(3, 2, argb);
+    ASSERT_NE(pixMap, nullptr);
+    TempFolder folder;
+    const auto path = folder.Path() / u8"B\u00E4ume.png";
+
+    const GX::Image image(pixMap.get());
+    // The add-on names the file by a host string, as here.
+    const std::u8string text = path.u8string();
+    const IO::Location location(
+        GS::UniString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
+    ASSERT_EQ(image.WriteToFile(location, pngType()), NoError);
+
+    const DecodedImage decoded = readPng(path);
+    ASSERT_EQ(decoded.width, 3u);
+    ASSERT_EQ(decoded.height, 2u);
+    ASSERT_EQ(decoded.rgba.size(), argb.size());
+    for (std::size_t pixel = 0; pixel < 6; ++pixel) {
+        SCOPED_TRACE(pixel);
+        EXPECT_EQ(decoded.rgba[pixel * 4 + 0], argb[pixel * 4 + 1]); // R
+        EXPECT_EQ(decoded.rgba[pixel * 4 + 1], argb[pixel * 4 + 2]); // G
+        EXPECT_EQ(decoded.rgba[pixel * 4 + 2], argb[pixel * 4 + 3]); // B
+        EXPECT_EQ(decoded.rgba[pixel * 4 + 3], argb[pixel * 4 + 0]); // A
+    }
+}
+
+TEST(ImageWriterTest, OverwritesAnExistingFile) {
+    TempFolder folder;
+    const auto path = folder.Path() / "t.png";
+    const PixMapPtr small = makePixMap(1, 1, {0xFF, 1, 2, 3});
+    const PixMapPtr wide = makePixMap(2, 1, {0xFF, 4, 5, 6, 0xFF, 7, 8, 9});
+    ASSERT_EQ(GX::Image(small.get()).WriteToFile(IO::Location(path), pngType()), NoError);
+    ASSERT_EQ(GX::Image(wide.get()).WriteToFile(IO::Location(path), pngType()), NoError);
+    const DecodedImage decoded = readPng(path);
+    EXPECT_EQ(decoded.width, 2u);
+    EXPECT_EQ(decoded.rgba[4], 7);
+}
+
+TEST(ImageWriterTest, FailuresReportAnErrorAndLeaveNoFile) {
+    TempFolder folder;
+    const PixMapPtr pixMap = makePixMap(1, 1, {0xFF, 1, 2, 3});
+    FTM::FileTypeManager manager("image writer test");
+    const FTM::TypeID jpeg = manager.AddType(FTM::FileType{"JPEG", "jpg", "image/jpeg"});
+
+    const struct {
+        const char* name;
+        const GSPixMap* pixMap;
+        std::filesystem::path path;
+        FTM::TypeID type;
+    } cases[] = {
+        {"missingFolder", pixMap.get(), folder.Path() / "missing" / "t.png", pngType()},
+        {"unknownType", pixMap.get(), folder.Path() / "unknown.png", FTM::TypeID(9999)},
+        {"typeWithoutEncoder", pixMap.get(), folder.Path() / "t.jpg", jpeg},
+        {"noPixMap", nullptr, folder.Path() / "none.png", pngType()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(GX::Image(c.pixMap).WriteToFile(IO::Location(c.path), c.type), NoError);
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+}
+
+// The file system refuses the write halfway (file size limit): libpng's error unwinds the encoder and
+// the truncated file is removed.
+TEST(ImageWriterTest, AWriteThatFailsHalfwayRemovesThePartialFile) {
+    constexpr std::int32_t Side = 256;
+    std::vector<std::uint8_t> noise(static_cast<std::size_t>(Side * Side * 4));
+    std::mt19937 random(7);
+    for (auto& byte : noise) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    const PixMapPtr pixMap = makePixMap(Side, Side, noise); // does not compress: well over the limit
+    TempFolder folder;
+    const auto path = folder.Path() / "big.png";
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const GSErrCode result = GX::Image(pixMap.get()).WriteToFile(IO::Location(path), pngType());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_NE(result, NoError);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // The same image writes once the file system allows it.
+    ASSERT_EQ(GX::Image(pixMap.get()).WriteToFile(IO::Location(path), pngType()), NoError);
+    EXPECT_EQ(readPng(path).rgba.size(), noise.size());
+}
+
+} // namespace
