@@ -1,0 +1,103 @@
+#pragma once
+// The simulated host's user interface: every dialog, alert and file or folder chooser the add-on shows
+// is written to the transcript and answered, by the next scripted answer when it fits that kind of
+// window, otherwise by a default:
+// - a modal dialog: a click on its default item, else on its first enabled push button, else a close
+//   with the accept response; a dialog still open after a bounded number of actions is closed with its
+//   close box and the problem is reported as an error line;
+// - an alert: its first button;
+// - a save-file chooser: the configured save file, else cancelled; a folder chooser: the configured
+//   folder, else cancelled; other file choosers: cancelled.
+// It also keeps the list of visible palettes.
+
+#include "DG.hpp"
+#include "sim/MainThreadQueue.hpp"
+#include "sim/Transcript.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Answer {
+    enum class Kind {
+        Click,  // click item `item` (or the item whose text is `text`) of a modal dialog
+        Type,   // type `text` into edit item `item` of a modal dialog
+        Close,  // the close box of a modal dialog; cancels a chooser
+        Cancel, // cancels a chooser; the close box of a modal dialog
+        File,   // a file chooser picks `text`
+        Folder, // a folder chooser picks `text`
+        Alert,  // an alert's button `item` (1-based)
+    };
+    Kind kind = Kind::Click;
+    std::int16_t item = 0;
+    std::string text;
+
+    std::string describe() const;
+};
+
+struct DialogRecord {
+    enum class Kind { Modal, Alert, FileChooser, FolderChooser };
+    Kind kind = Kind::Modal;
+    std::int16_t id = 0; // dialog resource id (modal dialogs)
+    std::string title;
+    std::vector<std::string> texts;   // static texts, edit contents, alert texts
+    std::vector<std::string> buttons; // push buttons (text, or "icon N")
+    std::string outcome;              // "accept", "cancel", "button 1", a path, "cancelled"
+
+    // Whether the title, a text or a button contains `text`.
+    bool mentions(std::string_view text) const;
+};
+
+struct ResponderDefaults {
+    std::optional<std::filesystem::path> saveFile;
+    std::optional<std::filesystem::path> folder;
+    int modalActionLimit = 12;
+};
+
+class Responder : public DG::HostUI {
+public:
+    Responder(Transcript& transcript, const MainThreadQueue& mainThread, ResponderDefaults defaults);
+
+    void RunModal(DG::ModalDialog& dialog) override;
+    void PaletteVisibilityChanged(DG::Palette& palette, bool visible) override;
+    std::int16_t Alert(const DG::AlertRequest& alert) override;
+    std::optional<IO::Location> ChooseFile(const DG::FileDialog& dialog) override;
+    std::optional<IO::Location> ChooseFolder(const DG::FolderDialog& dialog) override;
+
+    void queueAnswer(Answer answer);
+    std::vector<Answer> pendingAnswers() const;
+    // Drops the answers not used yet and returns them.
+    std::vector<Answer> dropAnswers();
+
+    std::vector<DialogRecord> records() const;
+    std::size_t recordCount() const;
+
+    std::vector<DG::Palette*> visiblePalettes() const;
+    void forgetPalettes();
+
+    ResponderDefaults& defaults() { return config; }
+
+private:
+    std::optional<Answer> takeAnswer(std::initializer_list<Answer::Kind> fitting, std::string* mismatch);
+    void checkMainThread(const std::string& what);
+    std::size_t addRecord(DialogRecord record);
+    void setOutcome(std::size_t index, std::string outcome);
+    bool act(DG::ModalDialog& dialog, const Answer& answer, bool byDefault);
+
+    Transcript& transcript;
+    const MainThreadQueue& mainThread;
+    ResponderDefaults config;
+    mutable std::mutex responderMutex; // guards answers, dialogs and palettes
+    std::deque<Answer> answers;
+    std::vector<DialogRecord> dialogs;
+    std::vector<DG::Palette*> palettes;
+};
+
+} // namespace sim

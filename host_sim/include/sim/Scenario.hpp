@@ -1,0 +1,143 @@
+#pragma once
+// Scenario scripts: what a user does in the simulated host, one command per line (docs/scenarios.md).
+// A script is parsed completely before it runs, so a mistake anywhere is reported, with its line
+// number, before the add-on is touched.
+
+#include "HostAPI.hpp"
+#include "Modeler.hpp"
+#include "ModelerAPI.hpp"
+#include "sim/ElementDatabase.hpp"
+#include "sim/Responder.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace sim {
+
+// A parse error: "script.txt:12: unknown command "frobnicate"".
+class ScenarioError : public std::runtime_error {
+public:
+    ScenarioError(const std::string& source, int line, const std::string& message)
+        : std::runtime_error(source + ":" + std::to_string(line) + ": " + message), lineNumber(line) {}
+    int line() const { return lineNumber; }
+
+private:
+    int lineNumber;
+};
+
+enum class ItemState { Enabled, Disabled, Checked, Unchecked };
+
+namespace step {
+struct Menu {
+    std::string item; // label or string list id
+};
+struct PaletteClick {
+    std::int16_t item = 0;
+};
+struct PaletteClose {};
+struct Window {
+    API_WindowTypeID kind = APIWind_3DModelID;
+};
+struct Open {};
+struct Close {};
+struct Quit {};
+struct ProjectUntitled {};
+struct ProjectSave {
+    std::string path;
+};
+struct ProjectTeam {
+    std::string location;
+};
+struct Move {
+    GS::Guid guid;
+    ModelerAPI::Vector delta;
+};
+struct Copy {
+    GS::Guid guid;
+    ModelerAPI::Vector delta;
+    std::optional<GS::Guid> as;
+};
+struct Delete {
+    GS::Guid guid;
+};
+struct Material {
+    std::string name; // or "@N"
+    MaterialChange change;
+};
+struct Camera {
+    ModelerAPI::Vertex eye, target;
+    std::optional<double> roll, fieldOfView; // radians; absent: kept from the current camera
+};
+struct Wait {
+    std::chrono::milliseconds duration{0};
+};
+struct AnswerNext {
+    Answer answer;
+};
+struct CancelProgress {
+    std::int32_t after = 1;
+};
+struct ExpectMenu {
+    std::string item;
+    ItemState state = ItemState::Enabled;
+};
+struct ExpectDialog {
+    std::optional<std::int16_t> id; // absent: "none" (no dialog since the last expect-dialog)
+    std::optional<std::string> text;
+};
+struct ExpectAlert {
+    std::string text;
+};
+struct ExpectFile {
+    std::string path;
+    bool exists = true;
+};
+struct ExpectPalette {
+    std::optional<std::int16_t> item; // absent: the palette itself
+    std::optional<ItemState> state;   // with an item
+    bool visible = true;              // without an item
+};
+struct ExpectTranscript {
+    std::string text;
+};
+struct Echo {
+    std::string text;
+};
+} // namespace step
+
+using StepAction =
+    std::variant<step::Menu, step::PaletteClick, step::PaletteClose, step::Window, step::Open, step::Close,
+                 step::Quit, step::ProjectUntitled, step::ProjectSave, step::ProjectTeam, step::Move,
+                 step::Copy, step::Delete, step::Material, step::Camera, step::Wait, step::AnswerNext,
+                 step::CancelProgress, step::ExpectMenu, step::ExpectDialog, step::ExpectAlert,
+                 step::ExpectFile, step::ExpectPalette, step::ExpectTranscript, step::Echo>;
+
+struct Step {
+    int line = 0;
+    std::string source; // the line as written, without its comment
+    StepAction action;
+};
+
+struct Scenario {
+    std::string name;
+    std::vector<Step> steps;
+};
+
+// `${NAME}` in a line is replaced by the environment variable NAME (an error when it is not set).
+Scenario parseScenario(std::string_view text, const std::string& name = "scenario");
+Scenario
+loadScenario(const std::filesystem::path& file); // throws ScenarioError, or HostError when unreadable
+
+// Splits one line into words: blanks separate, double quotes group (with \" \\ \n \t escapes), a '#'
+// at the start of a word begins a comment. Throws std::invalid_argument for an unterminated quote or
+// an unknown variable.
+std::vector<std::string> splitScenarioLine(std::string_view line);
+
+} // namespace sim

@@ -1,0 +1,36 @@
+#pragma once
+// Runs a scenario on a Host, step by step, on the host's main thread. After every step the host runs
+// its main-thread tasks; a step fails when its action or its check fails, or when the host wrote an
+// error line while the step ran. The run stops at the first failed step.
+
+#include "sim/Host.hpp"
+#include "sim/Scenario.hpp"
+
+#include <cstddef>
+#include <string>
+
+namespace sim {
+
+struct ScenarioResult {
+    bool passed = true;
+    int failedLine = 0;  // 0 when passed, or when the failure belongs to the end of the script
+    std::string message; // why it failed
+    std::size_t stepsRun = 0;
+};
+
+class ScenarioRunner {
+public:
+    explicit ScenarioRunner(Host& host) : host(host) {}
+
+    ScenarioResult run(const Scenario& scenario);
+
+private:
+    // Carries out one step; throws HostError (or another exception) when it fails.
+    void execute(const Step& step);
+
+    Host& host;
+    std::size_t dialogCursor = 0; // records before this index have been matched by expect-dialog
+    std::size_t alertCursor = 0;  // the same for expect-alert
+};
+
+} // namespace sim

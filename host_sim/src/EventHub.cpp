@@ -1,0 +1,322 @@
+#include "sim/EventHub.hpp"
+
+#include "sim/TextUtil.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace sim {
+
+std::string projectEventName(API_NotifyEventID code) {
+    static const std::map<API_NotifyEventID, const char*> names = {
+        {0x1, "APINotify_New"},
+        {0x2, "APINotify_NewAndReset"},
+        {0x4, "APINotify_Open"},
+        {0x8, "APINotify_PreSave"},
+        {0x10, "APINotify_Save"},
+        {0x20, "APINotify_Close"},
+        {0x40, "APINotify_Quit"},
+        {0x80, "APINotify_TempSave"},
+        {0x8000, "APINotify_SendChanges"},
+        {0x10000, "APINotify_ReceiveChanges"},
+        {0x40000, "APINotify_ChangeProjectDB"},
+        {0x80000, "APINotify_ChangeWindow"},
+        {0x100000, "APINotify_ChangeFloor"},
+        {0x200000, "APINotify_ChangeLibrary"},
+        {0x400000, "APINotify_AllInputFinished"},
+        {0x800000, "APINotify_UnitChanged"},
+    };
+    if (const auto it = names.find(code); it != names.end()) {
+        return it->second;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(code));
+    return text;
+}
+
+std::string elementEventName(API_ElementDBEventID code) {
+    switch (code) {
+    case APINotifyElement_New:
+        return "New";
+    case APINotifyElement_Copy:
+        return "Copy";
+    case APINotifyElement_Change:
+        return "Change";
+    case APINotifyElement_Edit:
+        return "Edit";
+    case APINotifyElement_Delete:
+        return "Delete";
+    case APINotifyElement_EndEvents:
+        return "EndEvents";
+    default:
+        return std::to_string(code);
+    }
+}
+
+EventHub::~EventHub() {
+    clear();
+}
+
+GSErrCode EventHub::installProjectHandler(API_NotifyEventID mask, APIProjectEventHandlerProc handler) {
+    {
+        std::lock_guard lock(eventsMutex);
+        projectMask = handler == nullptr ? 0 : mask;
+        projectHandler = handler;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(mask));
+    transcript.add(LineKind::Event, handler == nullptr
+                                        ? std::string("project-event handler removed")
+                                        : std::string("project-event handler installed, mask ") + text);
+    return NoError;
+}
+
+GSErrCode EventHub::reportNewElements(APIElementEventHandlerProc handler) {
+    std::lock_guard lock(eventsMutex);
+    newElementHandler = handler;
+    return NoError;
+}
+
+GSErrCode EventHub::installElementObserver(APIElementEventHandlerProc handler) {
+    std::lock_guard lock(eventsMutex);
+    observerHandler = handler;
+    return NoError;
+}
+
+GSErrCode EventHub::attachObserver(const GS::Guid& guid) {
+    std::lock_guard lock(eventsMutex);
+    observed.insert(guid);
+    return NoError;
+}
+
+API_Guid EventHub::makeHandlerId() {
+    char text[40];
+    std::snprintf(text, sizeof text, "A7740000-0000-4000-8000-%012X", nextHandlerNumber++);
+    return GSGuid2APIGuid(GS::Guid(std::string_view(text)));
+}
+
+GSErrCode EventHub::registerAttributeHandler(std::unique_ptr<API_IAttributeEventHandler> handler,
+                                             API_Guid* id) {
+    if (handler == nullptr || id == nullptr) {
+        return APIERR_GENERAL;
+    }
+    handler->SetNotifier(notifier);
+    const std::string name = handler->GetName().ToUtf8();
+    API_Guid newId;
+    {
+        std::lock_guard lock(eventsMutex);
+        newId = makeHandlerId();
+        attributeHandlers.push_back({newId, std::move(handler)});
+    }
+    *id = newId;
+    transcript.add(LineKind::Event, "attribute handler " + quote(name) + " registered as " +
+                                        APIGuid2GSGuid(newId).ConvertToString());
+    return NoError;
+}
+
+GSErrCode EventHub::registerAttributeFolderHandler(std::unique_ptr<API_IAttributeFolderEventHandler> handler,
+                                                   API_Guid* id) {
+    if (handler == nullptr || id == nullptr) {
+        return APIERR_GENERAL;
+    }
+    handler->SetNotifier(notifier);
+    const std::string name = handler->GetName().ToUtf8();
+    API_Guid newId;
+    {
+        std::lock_guard lock(eventsMutex);
+        newId = makeHandlerId();
+        folderHandlers.push_back({newId, std::move(handler)});
+    }
+    *id = newId;
+    transcript.add(LineKind::Event, "attribute folder handler " + quote(name) + " registered as " +
+                                        APIGuid2GSGuid(newId).ConvertToString());
+    return NoError;
+}
+
+GSErrCode EventHub::unregisterHandler(const API_Guid* id) {
+    if (id == nullptr) {
+        return APIERR_GENERAL;
+    }
+    bool found = false;
+    {
+        std::lock_guard lock(eventsMutex);
+        const auto retire = [&](auto& list) {
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                if (it->id == *id) {
+                    retired.push_back(std::move(it->handler));
+                    list.erase(it);
+                    found = true;
+                    return;
+                }
+            }
+        };
+        retire(attributeHandlers);
+        retire(folderHandlers);
+    }
+    if (found) {
+        transcript.add(LineKind::Event, "handler " + APIGuid2GSGuid(*id).ConvertToString() + " unregistered");
+    }
+    return found ? NoError : APIERR_GENERAL;
+}
+
+std::optional<GSErrCode> EventHub::fireProjectEvent(API_NotifyEventID code) {
+    APIProjectEventHandlerProc handler = nullptr;
+    {
+        std::lock_guard lock(eventsMutex);
+        if (projectHandler != nullptr && (projectMask & code) != 0) {
+            handler = projectHandler;
+        }
+    }
+    if (handler == nullptr) {
+        transcript.add(LineKind::Event, projectEventName(code) + " (not delivered)");
+        return std::nullopt;
+    }
+    const GSErrCode result = handler(code, 0);
+    transcript.add(LineKind::Event, projectEventName(code) + " -> " + errorText(result));
+    return result;
+}
+
+GSErrCode EventHub::deliver(APIElementEventHandlerProc handler, API_ElementDBEventID code,
+                            const GS::Guid& guid, API_ElemTypeID type) {
+    API_NotifyElementType event;
+    event.notifID = code;
+    event.elemHead.typeID = type;
+    event.elemHead.guid = GSGuid2APIGuid(guid);
+    const GSErrCode result = handler(&event);
+    std::string line = "element " + elementEventName(code);
+    if (code != APINotifyElement_EndEvents) {
+        line += " " + guid.ConvertToString() + " (type " + std::to_string(type) + ")";
+    }
+    transcript.add(LineKind::Event, line + " -> " + errorText(result));
+    return result;
+}
+
+std::size_t EventHub::fireElementBatch(const std::vector<ElementChange>& changes) {
+    std::size_t delivered = 0;
+    for (const ElementChange& change : changes) {
+        APIElementEventHandlerProc handler = nullptr;
+        {
+            std::lock_guard lock(eventsMutex);
+            if (change.code == APINotifyElement_New) {
+                handler = newElementHandler;
+            } else if (observed.contains(change.guid)) {
+                handler = observerHandler;
+            }
+            if (change.code == APINotifyElement_Delete) {
+                observed.erase(change.guid);
+            }
+        }
+        if (handler != nullptr) {
+            deliver(handler, change.code, change.guid, change.type);
+            ++delivered;
+        }
+    }
+    APIElementEventHandlerProc endHandler = nullptr;
+    {
+        std::lock_guard lock(eventsMutex);
+        endHandler = delivered > 0 ? observerHandler : nullptr;
+    }
+    if (endHandler != nullptr) {
+        deliver(endHandler, APINotifyElement_EndEvents, GS::Guid(), 0);
+        ++delivered;
+    }
+    return delivered;
+}
+
+std::size_t EventHub::fireAttributesModified(const std::vector<API_Guid>& attributes) {
+    std::vector<API_Guid> ids;
+    {
+        std::lock_guard lock(eventsMutex);
+        for (const auto& owned : attributeHandlers) {
+            ids.push_back(owned.id);
+        }
+    }
+    std::size_t called = 0;
+    for (const API_Guid& id : ids) {
+        API_IAttributeEventHandler* handler = nullptr;
+        {
+            // A handler may unregister others (or itself) while events run; unregistered objects are
+            // only retired, so the pointer stays valid for this call.
+            std::lock_guard lock(eventsMutex);
+            const auto it = std::find_if(attributeHandlers.begin(), attributeHandlers.end(),
+                                         [&](const auto& owned) { return owned.id == id; });
+            handler = it == attributeHandlers.end() ? nullptr : it->handler.get();
+        }
+        if (handler != nullptr) {
+            handler->OnModified(attributes);
+            ++called;
+        }
+    }
+    transcript.add(LineKind::Event, "attributes modified (" + std::to_string(attributes.size()) + ") -> " +
+                                        std::to_string(called) + " handler(s)");
+    return called;
+}
+
+bool EventHub::isObserved(const GS::Guid& guid) const {
+    std::lock_guard lock(eventsMutex);
+    return observed.contains(guid);
+}
+
+std::size_t EventHub::observedCount() const {
+    std::lock_guard lock(eventsMutex);
+    return observed.size();
+}
+
+std::size_t EventHub::attributeHandlerCount() const {
+    std::lock_guard lock(eventsMutex);
+    return attributeHandlers.size();
+}
+
+std::size_t EventHub::attributeFolderHandlerCount() const {
+    std::lock_guard lock(eventsMutex);
+    return folderHandlers.size();
+}
+
+bool EventHub::hasProjectHandler() const {
+    std::lock_guard lock(eventsMutex);
+    return projectHandler != nullptr;
+}
+
+API_NotifyEventID EventHub::projectEventMask() const {
+    std::lock_guard lock(eventsMutex);
+    return projectMask;
+}
+
+bool EventHub::hasNewElementHandler() const {
+    std::lock_guard lock(eventsMutex);
+    return newElementHandler != nullptr;
+}
+
+bool EventHub::hasElementObserver() const {
+    std::lock_guard lock(eventsMutex);
+    return observerHandler != nullptr;
+}
+
+void EventHub::clear() {
+    std::vector<Owned<API_IAttributeEventHandler>> attributes;
+    std::vector<Owned<API_IAttributeFolderEventHandler>> folders;
+    std::vector<std::unique_ptr<API_IEventHandler>> old;
+    {
+        std::lock_guard lock(eventsMutex);
+        attributes.swap(attributeHandlers);
+        folders.swap(folderHandlers);
+        old.swap(retired);
+        projectHandler = nullptr;
+        projectMask = 0;
+        newElementHandler = nullptr;
+        observerHandler = nullptr;
+        observed.clear();
+    }
+    // The objects are destroyed here, outside the lock: their destructors are the add-on's code.
+}
+
+void EventHub::releaseRetired() {
+    std::vector<std::unique_ptr<API_IEventHandler>> old;
+    {
+        std::lock_guard lock(eventsMutex);
+        old.swap(retired);
+    }
+}
+
+} // namespace sim
