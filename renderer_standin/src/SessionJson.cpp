@@ -1,0 +1,129 @@
+// The inspection form of a session's state.
+#include <algorithm>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "SessionState.hpp"
+
+namespace standin {
+
+std::int64_t Node::triangleCount() const {
+    std::int64_t count = 0;
+    for (const auto& list : lists) {
+        count += list.triangleCount;
+    }
+    return count;
+}
+
+namespace {
+
+nlohmann::json boundsOf(const Node& node) {
+    constexpr float kHuge = std::numeric_limits<float>::max();
+    std::array<float, 3> low{kHuge, kHuge, kHuge};
+    std::array<float, 3> high{-kHuge, -kHuge, -kHuge};
+    bool any = false;
+    for (const auto& list : node.lists) {
+        for (std::size_t i = 0; i + 2 < list.positions.size(); i += 3) {
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], list.positions[i + axis]);
+                high[axis] = std::max(high[axis], list.positions[i + axis]);
+            }
+            any = true;
+        }
+    }
+    return any ? nlohmann::json{{"min", low}, {"max", high}} : nlohmann::json(nullptr);
+}
+
+nlohmann::json nodeToJson(const Node& node) {
+    auto lists = nlohmann::json::array();
+    for (const auto& list : node.lists) {
+        lists.push_back({{"material", list.material},
+                         {"triangles", list.triangleCount},
+                         {"hasNormals", !list.normals.empty()},
+                         {"hasUvs", !list.uvs.empty()}});
+    }
+    return {{"name", node.name},
+            {"id", node.id},
+            {"visible", node.visible},
+            {"matrix", node.matrix},
+            {"thread", node.builderThread},
+            {"triangles", node.triangleCount()},
+            {"lists", std::move(lists)},
+            {"bounds", boundsOf(node)}};
+}
+
+nlohmann::json poseToJson(const std::array<float, 9>& pose, float fov) {
+    return {{"pose", pose}, {"fov", fov}};
+}
+
+} // namespace
+
+nlohmann::json sessionToJson(const SessionState& session) {
+    auto materials = nlohmann::json::object();
+    for (const auto& [name, material] : session.materials) {
+        const auto& document = material.document;
+        nlohmann::json color = nullptr;
+        if (document.diffuseColor) {
+            color = *document.diffuseColor;
+        }
+        materials[name] = {
+            {"xml", material.xml},   {"documentName", document.name},   {"opacity", document.opacity},
+            {"diffuseColor", color}, {"texture", document.texturePath}, {"parseError", document.error}};
+    }
+    auto nodes = nlohmann::json::object();
+    for (const auto& [name, node] : session.nodes) {
+        nodes[name] = nodeToJson(node);
+    }
+    auto openNodes = nlohmann::json::array();
+    for (const auto& [thread, node] : session.openNodes) {
+        openNodes.push_back(nodeToJson(node));
+    }
+    auto scenes = nlohmann::json::array();
+    for (const auto& scene : session.scenes) {
+        auto entry = poseToJson(scene.pose, scene.fov);
+        entry["id"] = scene.id;
+        entry["name"] = scene.name;
+        entry["sent"] = scene.sent;
+        scenes.push_back(std::move(entry));
+    }
+    auto cameras = nlohmann::json::array();
+    for (const auto& camera : session.cameraHistory) {
+        cameras.push_back(poseToJson(camera.pose, camera.fov));
+    }
+    nlohmann::json settings = nullptr;
+    if (session.sceneSettings) {
+        settings = {{"unitScale", session.sceneSettings->unitScale},
+                    {"upAxis", session.sceneSettings->upAxis},
+                    {"flags", session.sceneSettings->flags}};
+    }
+    nlohmann::json lights = nullptr;
+    if (session.lights) {
+        lights = {{"projectFile", session.lights->projectFile}, {"xml", session.lights->xml}};
+    }
+    nlohmann::json genMatInstances = nullptr;
+    if (session.genMatInstances) {
+        genMatInstances = *session.genMatInstances;
+    }
+    return {{"session", session.handle},
+            {"destroyed", session.destroyed},
+            {"connected", session.connected},
+            {"connectCount", session.connectCount},
+            {"processedPasses", session.processedPasses},
+            {"exportMode", session.exportMode},
+            {"sceneSettings", std::move(settings)},
+            {"genMatInstances", std::move(genMatInstances)},
+            {"modelFilePath", session.modelFilePath},
+            {"materials", std::move(materials)},
+            {"nodes", std::move(nodes)},
+            {"openNodes", std::move(openNodes)},
+            {"scenes", std::move(scenes)},
+            {"scenesSent", session.scenesSent},
+            {"scenesProjectFile", session.scenesProjectFile},
+            {"cameraHistory", std::move(cameras)},
+            {"lights", std::move(lights)},
+            {"lightDocumentsReceived", session.lightDocumentsReceived},
+            {"savedFiles", session.savedFiles}};
+}
+
+} // namespace standin

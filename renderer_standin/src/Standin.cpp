@@ -1,0 +1,154 @@
+#include "Standin.hpp"
+
+#include <filesystem>
+
+#include "text.hpp"
+
+namespace standin {
+
+Standin& Standin::instance() {
+    static Standin standin;
+    return standin;
+}
+
+Standin::Standin()
+    : config_([this](const std::string& file, const std::string& message) {
+          record({{"call", "ConfigError"}, {"file", file}, {"message", message}});
+      }) {}
+
+void Standin::record(nlohmann::json entry) {
+    const auto config = config_.current();
+    journal_.append(std::move(entry), config->journalFile);
+}
+
+nlohmann::json floatsToJson(const float* values, std::size_t count) {
+    if (values == nullptr) {
+        return nullptr;
+    }
+    return std::vector<float>(values, values + count);
+}
+
+std::int32_t Standin::getRenderStatus() {
+    const std::int32_t status = config_.current(true)->renderStatus;
+    record({{"call", "GetVexaRenderStatus"}, {"result", status}});
+    return status;
+}
+
+void Standin::getRenderVersion(char16_t* buffer, std::int32_t capacity) {
+    const std::string version = config_.current(true)->version;
+    copyToBuffer(toUtf16(version), buffer, capacity);
+    record({{"call", "VexaGetRenderVersion"}, {"capacity", capacity}, {"result", version}});
+}
+
+bool Standin::setRenderPath(const char16_t* folder) {
+    const std::string text = toUtf8(folder);
+    const bool accepted = isAcceptedInstallation(*config_.current(true), text);
+    if (accepted) {
+        std::lock_guard lock(stateMutex_);
+        renderPath_ = normaliseFolder(text);
+    }
+    record({{"call", "SetVexaRenderPath"},
+            {"folder", folder == nullptr ? nlohmann::json() : nlohmann::json(text)},
+            {"result", accepted}});
+    return accepted;
+}
+
+std::int32_t Standin::startLink(const char16_t* projectFile) {
+    const std::int32_t status = config_.nextStatus(StatusSequence::StartLink);
+    if (status == 0) {
+        std::lock_guard lock(stateMutex_);
+        linkedProjectFile_ = toUtf8(projectFile);
+    }
+    record({{"call", "StartLinkVexaRender"}, {"projectFile", toUtf8(projectFile)}, {"result", status}});
+    return status;
+}
+
+void Standin::setSyncMode(const std::int32_t* mode) {
+    nlohmann::json value = nullptr;
+    if (mode != nullptr) {
+        std::lock_guard lock(stateMutex_);
+        syncMode_ = *mode;
+        value = *mode;
+    }
+    record({{"call", "SetSyncMode"}, {"mode", value}});
+}
+
+std::int32_t Standin::initMeshSyncClient(const char* address, std::int32_t port, std::int32_t timeoutMs,
+                                         const char* dccName) {
+    const std::int32_t status = config_.nextStatus(StatusSequence::InitMeshSyncClient);
+    nlohmann::json entry{
+        {"call", "VexaInitMeshSyncClient"}, {"address", narrowArgument(address)}, {"port", port},
+        {"timeoutMs", timeoutMs},           {"dccName", narrowArgument(dccName)}, {"result", status}};
+    {
+        std::lock_guard lock(stateMutex_);
+        meshSyncClient_ = entry;
+        meshSyncClient_.erase("call");
+    }
+    record(std::move(entry));
+    return status;
+}
+
+void Standin::getClientId(char* buffer, std::int32_t capacity) {
+    const std::string clientId = config_.current(true)->clientId;
+    copyToBuffer(clientId, buffer, capacity);
+    record({{"call", "VexaGetCid"}, {"capacity", capacity}, {"result", clientId}});
+}
+
+void Standin::getLogDir(char16_t* buffer, std::int32_t capacity) {
+    const auto folder = config_.current(true)->logFolder;
+    // The renderer keeps its log folder in existence; callers put their own logs there.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    copyToBuffer(toUtf16(folder.string()), buffer, capacity);
+    record({{"call", "VexaGetLogDir"}, {"capacity", capacity}, {"result", folder.string()}});
+}
+
+std::string Standin::journalJson() const {
+    return journal_.json();
+}
+
+std::string Standin::sessionJson(SessionHandle session) const {
+    std::lock_guard lock(stateMutex_);
+    const auto found = sessions_.find(session);
+    return found == sessions_.end()
+               ? std::string("null")
+               : sessionToJson(found->second).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Standin::stateJson() {
+    const auto config = config_.current(true);
+    std::lock_guard lock(stateMutex_);
+    auto sessions = nlohmann::json::array();
+    for (const auto& [handle, state] : sessions_) {
+        sessions.push_back({{"session", handle}, {"destroyed", state.destroyed}});
+    }
+    const auto optionalText = [](const std::optional<std::string>& text) {
+        return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+    };
+    return nlohmann::json{{"renderPath", optionalText(renderPath_)},
+                          {"syncMode", syncMode_ ? nlohmann::json(*syncMode_) : nlohmann::json(nullptr)},
+                          {"linkedProjectFile", optionalText(linkedProjectFile_)},
+                          {"meshSyncClient", meshSyncClient_},
+                          {"sessions", std::move(sessions)},
+                          {"config", configToJson(*config)}}
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void Standin::reset() {
+    {
+        std::lock_guard lock(stateMutex_);
+        sessions_.clear();
+        renderPath_.reset();
+        syncMode_.reset();
+        linkedProjectFile_.reset();
+        meshSyncClient_ = nullptr;
+    }
+    journal_.clear();
+    config_.reload();
+}
+
+void Standin::reloadConfig() {
+    config_.reload();
+}
+
+} // namespace standin

@@ -1,0 +1,95 @@
+#pragma once
+// The renderer client library stand-in: one process-wide object behind the exported entry points.
+// Every call is journaled; session content lives per session; node building is per calling thread.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Journal.hpp"
+#include "SessionState.hpp"
+#include "StandinConfig.hpp"
+
+namespace standin {
+
+class Standin {
+public:
+    static Standin& instance();
+
+    // The renderer and the link.
+    std::int32_t getRenderStatus();
+    void getRenderVersion(char16_t* buffer, std::int32_t capacity);
+    bool setRenderPath(const char16_t* folder);
+    std::int32_t startLink(const char16_t* projectFile);
+    void setSyncMode(const std::int32_t* mode);
+    std::int32_t initMeshSyncClient(const char* address, std::int32_t port, std::int32_t timeoutMs,
+                                    const char* dccName);
+    void getClientId(char* buffer, std::int32_t capacity);
+    void getLogDir(char16_t* buffer, std::int32_t capacity);
+
+    // Sessions and their content.
+    SessionHandle createSession();
+    void destroySession(SessionHandle session);
+    void disconnect(SessionHandle session);
+    void setSceneSettings(SessionHandle session, float unitScale, std::int32_t upAxis, std::int32_t flags);
+    void setGenMatInstances(SessionHandle session, bool enable);
+    void setModelFilePath(SessionHandle session, const char16_t* projectFile);
+    std::int32_t processedSyncConnect(SessionHandle session);
+    void sendProcessed(SessionHandle session);
+    void addMaterial(SessionHandle session, const char16_t* name, const char16_t* xml);
+    void beginNode(const char* call, SessionHandle session, const char16_t* name, const float* matrix,
+                   const char16_t* id, bool visible);
+    void addTriangles(SessionHandle session, const char16_t* material, std::int32_t triangleCount,
+                      const float* positions, const float* normals, const float* uvs,
+                      std::int32_t uvComponents);
+    void endNode(SessionHandle session);
+    void deleteNode(SessionHandle session, const char16_t* node);
+    void sendCamera(SessionHandle session, const float* pose, float fov);
+    void addScene(SessionHandle session, const char16_t* id, const char16_t* name, const float* pose,
+                  float fov);
+    void sendScenes(SessionHandle session, const char16_t* projectFile);
+    void sendLights(SessionHandle session, const char16_t* projectFile, const char16_t* xml);
+    void setExportMode(const char* call, SessionHandle session, bool on);
+    void saveToFile(SessionHandle session, const char16_t* path);
+
+    // Inspection (not journaled).
+    std::string journalJson() const;
+    std::string sessionJson(SessionHandle session) const;
+    std::string stateJson();
+    void reset();
+    void reloadConfig();
+
+private:
+    Standin();
+
+    void record(nlohmann::json entry);
+    // Runs `change(state)` under the state lock when `session` is live; otherwise marks the entry.
+    template <class Change> void onSession(SessionHandle session, nlohmann::json& entry, Change&& change) {
+        std::lock_guard lock(stateMutex_);
+        const auto found = sessions_.find(session);
+        if (found == sessions_.end() || found->second.destroyed) {
+            entry["unknownSession"] = true;
+            return;
+        }
+        change(found->second);
+    }
+
+    ConfigSource config_;
+    Journal journal_;
+    mutable std::mutex stateMutex_; // guards every member below
+    std::map<SessionHandle, SessionState> sessions_;
+    SessionHandle nextSession_ = 1;
+    std::optional<std::string> renderPath_; // the last installation folder accepted
+    std::optional<std::int32_t> syncMode_;
+    std::optional<std::string> linkedProjectFile_;
+    nlohmann::json meshSyncClient_;
+};
+
+// Journal form of float arrays; a null pointer is journaled as null.
+nlohmann::json floatsToJson(const float* values, std::size_t count);
+
+} // namespace standin

@@ -1,0 +1,269 @@
+#include "StandinConfig.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace standin {
+namespace fs = std::filesystem;
+
+const std::vector<std::int32_t>& StandinConfig::sequence(StatusSequence which) const {
+    switch (which) {
+    case StatusSequence::StartLink:
+        return startLinkStatus;
+    case StatusSequence::InitMeshSyncClient:
+        return initMeshSyncStatus;
+    default:
+        return connectStatus;
+    }
+}
+
+StandinConfig defaultConfig() {
+    StandinConfig config;
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    if (stateHome != nullptr && *stateHome != '\0') {
+        config.logFolder = fs::path(stateHome) / "vexa_logs";
+    } else {
+        std::error_code error;
+        const auto temp = fs::temp_directory_path(error);
+        config.logFolder = (error ? fs::path("/tmp") : temp) / "vexa_logs";
+    }
+    return config;
+}
+
+namespace {
+
+std::vector<std::int32_t> readSequence(const nlohmann::json& value, const char* key) {
+    std::vector<std::int32_t> codes;
+    if (value.is_number_integer()) {
+        codes.push_back(value.get<std::int32_t>());
+    } else if (value.is_array()) {
+        for (const auto& item : value) {
+            if (!item.is_number_integer()) {
+                throw std::invalid_argument(std::string("\"") + key +
+                                            "\" holds a value that is not an integer");
+            }
+            codes.push_back(item.get<std::int32_t>());
+        }
+    } else {
+        throw std::invalid_argument(std::string("\"") + key + "\" must be an integer or a list of integers");
+    }
+    if (codes.empty()) {
+        throw std::invalid_argument(std::string("\"") + key + "\" must not be an empty list");
+    }
+    return codes;
+}
+
+std::string readText(const nlohmann::json& value, const char* key) {
+    if (!value.is_string()) {
+        throw std::invalid_argument(std::string("\"") + key + "\" must be a text");
+    }
+    return value.get<std::string>();
+}
+
+fs::path readPath(const nlohmann::json& value, const char* key, const fs::path& baseFolder) {
+    const fs::path path = fs::path(readText(value, key));
+    return path.empty() || path.is_absolute() ? path : baseFolder / path;
+}
+
+} // namespace
+
+StandinConfig parseConfig(std::string_view jsonText, const fs::path& baseFolder) {
+    const auto document = nlohmann::json::parse(jsonText);
+    if (!document.is_object()) {
+        throw std::invalid_argument("the configuration must be a JSON object");
+    }
+    StandinConfig config = defaultConfig();
+    for (const auto& [key, value] : document.items()) {
+        if (key == "renderStatus") {
+            if (!value.is_number_integer()) {
+                throw std::invalid_argument("\"renderStatus\" must be an integer");
+            }
+            config.renderStatus = value.get<std::int32_t>();
+        } else if (key == "version") {
+            config.version = readText(value, "version");
+        } else if (key == "startLinkStatus") {
+            config.startLinkStatus = readSequence(value, "startLinkStatus");
+        } else if (key == "initMeshSyncStatus") {
+            config.initMeshSyncStatus = readSequence(value, "initMeshSyncStatus");
+        } else if (key == "connectStatus") {
+            config.connectStatus = readSequence(value, "connectStatus");
+        } else if (key == "unknownSessionConnectStatus") {
+            if (!value.is_number_integer()) {
+                throw std::invalid_argument("\"unknownSessionConnectStatus\" must be an integer");
+            }
+            config.unknownSessionConnectStatus = value.get<std::int32_t>();
+        } else if (key == "installationFolders") {
+            config.installationFolders.clear();
+            if (value.is_string()) {
+                config.installationFolders.push_back(value.get<std::string>());
+            } else if (value.is_array()) {
+                for (const auto& item : value) {
+                    config.installationFolders.push_back(readText(item, "installationFolders"));
+                }
+            } else {
+                throw std::invalid_argument("\"installationFolders\" must be a text or a list of texts");
+            }
+        } else if (key == "installationMarker") {
+            config.installationMarker = readText(value, "installationMarker");
+        } else if (key == "clientId") {
+            config.clientId = readText(value, "clientId");
+        } else if (key == "logFolder") {
+            config.logFolder = readPath(value, "logFolder", baseFolder);
+        } else if (key == "journalFile") {
+            config.journalFile = readPath(value, "journalFile", baseFolder);
+        } else {
+            // A misspelt key would otherwise silently play the default.
+            throw std::invalid_argument("unknown key \"" + key + "\"");
+        }
+    }
+    return config;
+}
+
+nlohmann::json configToJson(const StandinConfig& config) {
+    return {{"renderStatus", config.renderStatus},
+            {"version", config.version},
+            {"startLinkStatus", config.startLinkStatus},
+            {"initMeshSyncStatus", config.initMeshSyncStatus},
+            {"connectStatus", config.connectStatus},
+            {"unknownSessionConnectStatus", config.unknownSessionConnectStatus},
+            {"installationFolders", config.installationFolders},
+            {"installationMarker", config.installationMarker},
+            {"clientId", config.clientId},
+            {"logFolder", config.logFolder.string()},
+            {"journalFile", config.journalFile.string()}};
+}
+
+std::string normaliseFolder(std::string_view folder) {
+    std::string text(folder);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::string normal = fs::path(text).lexically_normal().generic_string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
+}
+
+bool isAcceptedInstallation(const StandinConfig& config, std::string_view folderUtf8) {
+    if (folderUtf8.empty()) {
+        return false;
+    }
+    const std::string folder = normaliseFolder(folderUtf8);
+    for (const auto& accepted : config.installationFolders) {
+        if (!accepted.empty() && normaliseFolder(accepted) == folder) {
+            return true;
+        }
+    }
+    if (config.installationMarker.empty()) {
+        return false;
+    }
+    std::error_code error;
+    return fs::is_regular_file(fs::path(folder) / config.installationMarker, error);
+}
+
+ConfigSource::ConfigSource(ErrorReporter reportError) : reportError_(std::move(reportError)) {}
+
+std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareContent, bool force) {
+    const char* variable = std::getenv(kConfigVariable);
+    const std::string path = variable == nullptr ? std::string{} : std::string{variable};
+    FileStamp stamp;
+    if (!path.empty()) {
+        std::error_code error;
+        stamp.modified = fs::last_write_time(path, error);
+        if (!error) {
+            stamp.size = fs::file_size(path, error);
+        }
+        stamp.exists = !error;
+    }
+    const bool samePlace = initialised_ && path == path_;
+    if (!force && samePlace && stamp == stamp_ && (!compareContent || !stamp.exists)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> content;
+    if (stamp.exists) {
+        std::ifstream file(path, std::ios::binary);
+        if (file) {
+            content = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    }
+    stamp_ = stamp;
+    if (!force && samePlace && content == content_) {
+        return std::nullopt;
+    }
+    path_ = path;
+    content_ = content;
+    initialised_ = true;
+
+    std::optional<Problem> problem;
+    if (path.empty()) {
+        config_ = std::make_shared<const StandinConfig>(defaultConfig());
+    } else if (!content) {
+        config_ = std::make_shared<const StandinConfig>(defaultConfig());
+        problem = Problem{path, "the configuration file cannot be read; defaults apply"};
+    } else {
+        try {
+            config_ =
+                std::make_shared<const StandinConfig>(parseConfig(*content, fs::path(path).parent_path()));
+        } catch (const std::exception& error) {
+            // A half-written file must not throw the scenario back to the defaults: the last good
+            // configuration stays, sequence positions included.
+            if (!config_) {
+                config_ = std::make_shared<const StandinConfig>(defaultConfig());
+            }
+            return Problem{path, error.what()};
+        }
+    }
+    std::fill(std::begin(cursors_), std::end(cursors_), std::size_t{0});
+    return problem;
+}
+
+std::shared_ptr<const StandinConfig> ConfigSource::current(bool compareContent) {
+    std::optional<Problem> problem;
+    std::shared_ptr<const StandinConfig> config;
+    {
+        std::lock_guard lock(configMutex_);
+        problem = refreshLocked(compareContent, false);
+        config = config_;
+    }
+    if (problem && reportError_) {
+        reportError_(problem->file, problem->message);
+    }
+    return config;
+}
+
+std::int32_t ConfigSource::nextStatus(StatusSequence which) {
+    std::optional<Problem> problem;
+    std::int32_t status = 0;
+    {
+        std::lock_guard lock(configMutex_);
+        problem = refreshLocked(true, false);
+        const auto& codes = config_->sequence(which);
+        auto& cursor = cursors_[static_cast<std::size_t>(which)];
+        status = codes[std::min(cursor, codes.size() - 1)];
+        cursor = std::min(cursor + 1, codes.size());
+    }
+    if (problem && reportError_) {
+        reportError_(problem->file, problem->message);
+    }
+    return status;
+}
+
+void ConfigSource::reload() {
+    std::optional<Problem> problem;
+    {
+        std::lock_guard lock(configMutex_);
+        problem = refreshLocked(true, true);
+        // A reload restarts the sequences even when the file could not be taken.
+        std::fill(std::begin(cursors_), std::end(cursors_), std::size_t{0});
+    }
+    if (problem && reportError_) {
+        reportError_(problem->file, problem->message);
+    }
+}
+
+} // namespace standin

@@ -1,0 +1,92 @@
+#pragma once
+// The stand-in's behaviour towards the add-on, read from the JSON file named by VEXA_STANDIN_CONFIG.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace standin {
+
+inline constexpr const char* kConfigVariable = "VEXA_STANDIN_CONFIG";
+
+// The status codes that answer one entry point, one value per call; the last value repeats.
+enum class StatusSequence { StartLink, InitMeshSyncClient, Connect, Count };
+
+struct StandinConfig {
+    std::int32_t renderStatus = 4; // GetVexaRenderStatus; 4 = running
+    std::string version = "2.7.0.1234";
+    std::vector<std::int32_t> startLinkStatus{0};
+    std::vector<std::int32_t> initMeshSyncStatus{0};
+    std::vector<std::int32_t> connectStatus{0};
+    std::int32_t unknownSessionConnectStatus = 6; // VexaProcessedSyncConnect on a session it does not hold
+    std::vector<std::string> installationFolders;
+    std::string installationMarker = "VexaRender.exe";
+    std::string clientId = "7d3f0a91c4e25b68a1f9e0c37b4d2e56";
+    std::filesystem::path logFolder;   // set by defaultConfig()
+    std::filesystem::path journalFile; // empty: journal kept in memory only
+
+    const std::vector<std::int32_t>& sequence(StatusSequence which) const;
+};
+
+// Defaults when no file is configured: a running renderer 2.7.0.1234, every code 0, the log folder
+// $XDG_STATE_HOME/vexa_logs or, without that variable, <temp>/vexa_logs.
+StandinConfig defaultConfig();
+// Reads a configuration document over the defaults; relative paths are taken from `baseFolder` (the
+// configuration file's folder). Throws std::exception on malformed values and unknown keys.
+StandinConfig parseConfig(std::string_view jsonText, const std::filesystem::path& baseFolder);
+nlohmann::json configToJson(const StandinConfig& config);
+
+// True when SetVexaRenderPath(folder) is accepted under `config`: the folder equals a configured
+// installation folder after normalisation, or holds the installation marker file.
+bool isAcceptedInstallation(const StandinConfig& config, std::string_view folderUtf8);
+// Backslashes as separators, "." and ".." resolved lexically, no trailing separator.
+std::string normaliseFolder(std::string_view folder);
+
+// The current configuration: re-read whenever the configured file changes, with one cursor per
+// status sequence that restarts when a new configuration takes effect.
+class ConfigSource {
+public:
+    using ErrorReporter = std::function<void(const std::string& file, const std::string& message)>;
+    explicit ConfigSource(ErrorReporter reportError);
+
+    // `compareContent` re-reads the file even when its time stamp and size look unchanged (used by the
+    // status calls, so that a rewrite within one time-stamp tick still counts).
+    std::shared_ptr<const StandinConfig> current(bool compareContent = false);
+    std::int32_t nextStatus(StatusSequence which);
+    // Re-reads the file now and restarts every sequence.
+    void reload();
+
+private:
+    struct FileStamp {
+        std::filesystem::file_time_type modified{};
+        std::uintmax_t size = 0;
+        bool exists = false;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    struct Problem {
+        std::string file;
+        std::string message;
+    };
+    // Brings the configuration up to date; returns a problem to report once the lock is released.
+    std::optional<Problem> refreshLocked(bool compareContent, bool force);
+
+    ErrorReporter reportError_;
+    std::mutex configMutex_; // guards every member below
+    std::string path_;
+    FileStamp stamp_;
+    std::optional<std::string> content_;
+    std::shared_ptr<const StandinConfig> config_;
+    std::size_t cursors_[static_cast<std::size_t>(StatusSequence::Count)] = {};
+    bool initialised_ = false;
+};
+
+} // namespace standin

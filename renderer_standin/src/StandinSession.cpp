@@ -1,0 +1,325 @@
+// Session calls of the stand-in: what the renderer holds for each session, built from the add-on's calls.
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "GltfWriter.hpp"
+#include "Standin.hpp"
+#include "text.hpp"
+
+namespace standin {
+namespace {
+
+constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+nlohmann::json textArgument(const char16_t* text) {
+    return text == nullptr ? nlohmann::json(nullptr) : nlohmann::json(toUtf8(text));
+}
+
+std::array<float, 9> poseOf(const float* pose) {
+    std::array<float, 9> values{};
+    if (pose != nullptr) {
+        std::copy_n(pose, values.size(), values.begin());
+    }
+    return values;
+}
+
+// Closes the calling thread's open node into the session's nodes; a node of the same name is replaced.
+void commitNode(SessionState& state, Node node, nlohmann::json& entry) {
+    entry["node"] = node.name;
+    entry["triangles"] = node.triangleCount();
+    auto [position, inserted] = state.nodes.try_emplace(node.name);
+    entry["replaced"] = !inserted;
+    position->second = std::move(node);
+}
+
+} // namespace
+
+SessionHandle Standin::createSession() {
+    SessionHandle handle = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        handle = nextSession_++;
+        sessions_[handle].handle = handle;
+    }
+    record({{"call", "CreateSession"}, {"result", handle}});
+    return handle;
+}
+
+void Standin::destroySession(SessionHandle session) {
+    nlohmann::json entry{{"call", "DestroySession"}, {"session", session}};
+    onSession(session, entry, [](SessionState& state) {
+        // Kept, marked destroyed, for inspection; nodes still being built are dropped.
+        state.destroyed = true;
+        state.connected = false;
+        state.openNodes.clear();
+    });
+    record(std::move(entry));
+}
+
+void Standin::disconnect(SessionHandle session) {
+    nlohmann::json entry{{"call", "DisConnect"}, {"session", session}};
+    onSession(session, entry, [](SessionState& state) { state.connected = false; });
+    record(std::move(entry));
+}
+
+void Standin::setSceneSettings(SessionHandle session, float unitScale, std::int32_t upAxis,
+                               std::int32_t flags) {
+    nlohmann::json entry{{"call", "VexaSetSceneSettings"},
+                         {"session", session},
+                         {"unitScale", unitScale},
+                         {"upAxis", upAxis},
+                         {"flags", flags}};
+    onSession(session, entry, [&](SessionState& state) {
+        state.sceneSettings = SceneSettings{unitScale, upAxis, flags};
+    });
+    record(std::move(entry));
+}
+
+void Standin::setGenMatInstances(SessionHandle session, bool enable) {
+    nlohmann::json entry{{"call", "SetGenMatInstances"}, {"session", session}, {"enable", enable}};
+    onSession(session, entry, [&](SessionState& state) { state.genMatInstances = enable; });
+    record(std::move(entry));
+}
+
+void Standin::setModelFilePath(SessionHandle session, const char16_t* projectFile) {
+    nlohmann::json entry{
+        {"call", "SetModelFilePath"}, {"session", session}, {"path", textArgument(projectFile)}};
+    onSession(session, entry, [&](SessionState& state) { state.modelFilePath = toUtf8(projectFile); });
+    record(std::move(entry));
+}
+
+std::int32_t Standin::processedSyncConnect(SessionHandle session) {
+    nlohmann::json entry{{"call", "VexaProcessedSyncConnect"}, {"session", session}};
+    std::int32_t status = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        const auto found = sessions_.find(session);
+        if (found == sessions_.end() || found->second.destroyed) {
+            // A session the renderer does not hold (never created, destroyed, or 0) has been lost.
+            entry["unknownSession"] = true;
+            status = config_.current(true)->unknownSessionConnectStatus;
+        } else {
+            status = config_.nextStatus(StatusSequence::Connect);
+            if (status == 0) {
+                found->second.connected = true;
+                ++found->second.connectCount;
+            }
+        }
+    }
+    entry["result"] = status;
+    record(std::move(entry));
+    return status;
+}
+
+void Standin::sendProcessed(SessionHandle session) {
+    nlohmann::json entry{{"call", "VexaSendProcessed"}, {"session", session}};
+    onSession(session, entry, [&](SessionState& state) { entry["pass"] = ++state.processedPasses; });
+    record(std::move(entry));
+}
+
+void Standin::addMaterial(SessionHandle session, const char16_t* name, const char16_t* xml) {
+    const std::string nameText = toUtf8(name);
+    const std::string xmlText = toUtf8(xml);
+    MaterialDocument document = parseMaterialDocument(xmlText);
+    nlohmann::json entry{{"call", "AddMaterial"},
+                         {"session", session},
+                         {"name", textArgument(name)},
+                         {"xml", textArgument(xml)}};
+    if (!document.error.empty()) {
+        entry["parseError"] = document.error;
+    }
+    onSession(session, entry, [&](SessionState& state) {
+        auto [position, inserted] = state.materials.try_emplace(nameText);
+        entry["replaced"] = !inserted;
+        if (inserted) {
+            position->second.order = state.nextOrder++;
+        }
+        position->second.xml = xmlText;
+        position->second.document = std::move(document);
+    });
+    record(std::move(entry));
+}
+
+void Standin::beginNode(const char* call, SessionHandle session, const char16_t* name, const float* matrix,
+                        const char16_t* id, bool visible) {
+    Node node;
+    node.name = toUtf8(name);
+    node.id = toUtf8(id);
+    node.visible = visible;
+    node.builderThread = callingThreadNumber();
+    if (matrix != nullptr) {
+        std::copy_n(matrix, node.matrix.size(), node.matrix.begin());
+    } else {
+        node.matrix = kIdentity;
+    }
+    nlohmann::json entry{{"call", call},
+                         {"session", session},
+                         {"node", textArgument(name)},
+                         {"visible", visible},
+                         {"matrix", floatsToJson(matrix, 16)}};
+    if (id != nullptr) {
+        entry["id"] = node.id;
+    }
+    onSession(session, entry, [&](SessionState& state) {
+        node.order = state.nextOrder++;
+        auto [position, inserted] = state.openNodes.try_emplace(std::this_thread::get_id());
+        if (!inserted) {
+            // One open node per thread: a second begin closes the first as an end would.
+            nlohmann::json closed;
+            commitNode(state, std::move(position->second), closed);
+            entry["closedOpenNode"] = closed["node"];
+        }
+        position->second = std::move(node);
+    });
+    record(std::move(entry));
+}
+
+void Standin::addTriangles(SessionHandle session, const char16_t* material, std::int32_t triangleCount,
+                           const float* positions, const float* normals, const float* uvs,
+                           std::int32_t uvComponents) {
+    nlohmann::json entry{{"call", "MaxAddTriangles"},
+                         {"session", session},
+                         {"material", textArgument(material)},
+                         {"triangles", triangleCount},
+                         {"uvComponents", uvComponents}};
+    if (triangleCount <= 0 || positions == nullptr) {
+        entry["ignored"] = triangleCount <= 0 ? "no triangles" : "no positions";
+        record(std::move(entry));
+        return;
+    }
+    // The caller releases its arrays when the call returns: copy before taking the lock.
+    const auto corners = static_cast<std::size_t>(triangleCount) * 3;
+    TriangleList list;
+    list.material = toUtf8(material);
+    list.triangleCount = triangleCount;
+    list.positions.assign(positions, positions + corners * 3);
+    if (normals != nullptr) {
+        list.normals.assign(normals, normals + corners * 3);
+    }
+    if (uvs != nullptr && uvComponents > 0) {
+        const auto stride = static_cast<std::size_t>(uvComponents);
+        list.uvs.resize(corners * 2, 0.0f);
+        for (std::size_t corner = 0; corner < corners; ++corner) {
+            for (std::size_t component = 0; component < std::min<std::size_t>(stride, 2); ++component) {
+                list.uvs[corner * 2 + component] = uvs[corner * stride + component];
+            }
+        }
+    }
+    onSession(session, entry, [&](SessionState& state) {
+        const auto open = state.openNodes.find(std::this_thread::get_id());
+        if (open == state.openNodes.end()) {
+            entry["ignored"] = "no open node on this thread";
+            return;
+        }
+        entry["node"] = open->second.name;
+        open->second.lists.push_back(std::move(list));
+    });
+    record(std::move(entry));
+}
+
+void Standin::endNode(SessionHandle session) {
+    nlohmann::json entry{{"call", "VexaEndNode"}, {"session", session}};
+    onSession(session, entry, [&](SessionState& state) {
+        const auto open = state.openNodes.find(std::this_thread::get_id());
+        if (open == state.openNodes.end()) {
+            entry["ignored"] = "no open node on this thread";
+            return;
+        }
+        Node node = std::move(open->second);
+        state.openNodes.erase(open);
+        commitNode(state, std::move(node), entry);
+    });
+    record(std::move(entry));
+}
+
+void Standin::deleteNode(SessionHandle session, const char16_t* node) {
+    nlohmann::json entry{{"call", "MaxDeleteNode"}, {"session", session}, {"node", textArgument(node)}};
+    onSession(session, entry,
+              [&](SessionState& state) { entry["existed"] = state.nodes.erase(toUtf8(node)) > 0; });
+    record(std::move(entry));
+}
+
+void Standin::sendCamera(SessionHandle session, const float* pose, float fov) {
+    nlohmann::json entry{{"call", "SendCameraTransformFov"},
+                         {"session", session},
+                         {"pose", floatsToJson(pose, 9)},
+                         {"fov", fov}};
+    onSession(session, entry, [&](SessionState& state) {
+        state.cameraHistory.push_back({poseOf(pose), fov});
+    });
+    record(std::move(entry));
+}
+
+void Standin::addScene(SessionHandle session, const char16_t* id, const char16_t* name, const float* pose,
+                       float fov) {
+    nlohmann::json entry{{"call", "AddScene"},
+                         {"session", session},
+                         {"id", textArgument(id)},
+                         {"name", textArgument(name)},
+                         {"pose", floatsToJson(pose, 9)},
+                         {"fov", fov}};
+    onSession(session, entry, [&](SessionState& state) {
+        Scene scene{toUtf8(id), toUtf8(name), poseOf(pose), fov, false};
+        const auto same = std::find_if(state.scenes.begin(), state.scenes.end(),
+                                       [&](const Scene& existing) { return existing.id == scene.id; });
+        entry["replaced"] = same != state.scenes.end();
+        if (same != state.scenes.end()) {
+            *same = std::move(scene);
+        } else {
+            state.scenes.push_back(std::move(scene));
+        }
+    });
+    record(std::move(entry));
+}
+
+void Standin::sendScenes(SessionHandle session, const char16_t* projectFile) {
+    nlohmann::json entry{
+        {"call", "SendScenes"}, {"session", session}, {"projectFile", textArgument(projectFile)}};
+    onSession(session, entry, [&](SessionState& state) {
+        for (auto& scene : state.scenes) {
+            scene.sent = true;
+        }
+        ++state.scenesSent;
+        state.scenesProjectFile = toUtf8(projectFile);
+        entry["scenes"] = state.scenes.size();
+    });
+    record(std::move(entry));
+}
+
+void Standin::sendLights(SessionHandle session, const char16_t* projectFile, const char16_t* xml) {
+    nlohmann::json entry{{"call", "SendLightsDataXml"},
+                         {"session", session},
+                         {"projectFile", textArgument(projectFile)},
+                         {"xml", textArgument(xml)}};
+    onSession(session, entry, [&](SessionState& state) {
+        state.lights = LightDocument{toUtf8(projectFile), toUtf8(xml)};
+        ++state.lightDocumentsReceived;
+    });
+    record(std::move(entry));
+}
+
+void Standin::setExportMode(const char* call, SessionHandle session, bool on) {
+    nlohmann::json entry{{"call", call}, {"session", session}};
+    onSession(session, entry, [&](SessionState& state) { state.exportMode = on; });
+    record(std::move(entry));
+}
+
+void Standin::saveToFile(SessionHandle session, const char16_t* path) {
+    const std::string target = toUtf8(path);
+    nlohmann::json entry{{"call", "SaveToFile"}, {"session", session}, {"path", textArgument(path)}};
+    onSession(session, entry, [&](SessionState& state) {
+        const std::string error = target.empty() ? std::string("no path") : writeSessionGlb(state, target);
+        entry["result"] = error.empty();
+        if (!error.empty()) {
+            entry["error"] = error;
+            return;
+        }
+        state.savedFiles.push_back(target);
+        entry["nodes"] = state.nodes.size();
+        entry["materials"] = state.materials.size();
+    });
+    record(std::move(entry));
+}
+
+} // namespace standin

@@ -1,0 +1,194 @@
+// SaveToFile: the session's scene as glTF binary, read back with tinygltf.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <tiny_gltf.h>
+
+#include "StandinFixture.hpp"
+
+namespace {
+
+using renderer_test::StandinTest;
+using renderer_test::Triangles;
+
+// A material document in the form the add-on writes.
+std::u16string materialXml(const std::u16string& name, const std::u16string& opacity,
+                           const std::u16string& color, const std::u16string& texturePath = u"") {
+    std::u16string xml =
+        u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Material><Name>" + name +
+        u"</Name><Type>Custom</Type><Opacity>" + opacity + u"</Opacity><DiffuseColor>" + color +
+        u"</DiffuseColor><EmissiveColor>#000000</EmissiveColor><EmissiveStrength>0"
+        u"</EmissiveStrength><TintColor>#FFFFFF</TintColor><Roughness>0.40</Roughness><BumpAmount>"
+        u"0.10</BumpAmount><Metallic>0</Metallic><Specular>0.5</Specular><IndexOfRefraction>1.52"
+        u"</IndexOfRefraction><IsSolidGlass>false</IsSolidGlass><TextureWidth>1.00</TextureWidth>"
+        u"<TextureHeight>1.00</TextureHeight>";
+    if (!texturePath.empty()) {
+        xml +=
+            u"<DiffuseTexture><Filepath>" + texturePath +
+            u"</Filepath><Brightness>1.0</Brightness><IsInverted>false</IsInverted>"
+            u"<UseExplicitTransformation>true</UseExplicitTransformation><Width>1.000000</Width><Height>"
+            u"1.000000</Height><U_Offset>0.0</U_Offset><V_Offset>0.0</V_Offset><Rotation>-0.000000</Rotation>"
+            u"</DiffuseTexture>";
+    }
+    return xml + u"</Material>";
+}
+
+class StandinGltfTest : public StandinTest {
+protected:
+    // Reads the file back; images are not decoded (the package's textures lie beside it, if at all).
+    tinygltf::Model load(const std::filesystem::path& path) {
+        tinygltf::TinyGLTF loader;
+        loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                                 const unsigned char*, int, void*) { return true; },
+                              nullptr);
+        tinygltf::Model model;
+        std::string error;
+        std::string warning;
+        EXPECT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, path.string())) << error;
+        return model;
+    }
+
+    std::vector<float> floatsOf(const tinygltf::Model& model, int accessorIndex) {
+        const auto& accessor = model.accessors.at(accessorIndex);
+        const auto& view = model.bufferViews.at(accessor.bufferView);
+        const auto& buffer = model.buffers.at(view.buffer);
+        const std::size_t components = accessor.type == TINYGLTF_TYPE_VEC3 ? 3 : 2;
+        std::vector<float> values(accessor.count * components);
+        std::memcpy(values.data(), buffer.data.data() + view.byteOffset + accessor.byteOffset,
+                    values.size() * sizeof(float));
+        return values;
+    }
+
+    static double linear(double srgb) {
+        return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
+    }
+};
+
+TEST_F(StandinGltfTest, SavedSceneOpensAsGltfWithNodesMeshesMaterialsAndTextureReferences) {
+    const renderer::Session s = lib().CreateSession();
+    lib().VexaSetSceneSettings(s, 100.0f, 3, 0);
+    lib().ExportStart(s);
+    lib().AddMaterial(s, u"Glass & Steel",
+                      materialXml(u"Glass &amp; Steel", u"0.750000", u"#FF7F00").c_str());
+    lib().AddMaterial(
+        s, u"Brick", materialXml(u"Brick", u"1.000000", u"#808080", u"C:\\Users\\u\\tex\\brick.png").c_str());
+    lib().AddMaterial(s, u"Oak",
+                      materialXml(u"Oak", u"1.000000", u"#A0522D", u"/home/u/vexa_texture/oak.png").c_str());
+
+    const Triangles wallOuter(2, 1.0f, -2.0f, 0.0f);
+    const Triangles wallInner(3, 1.0f, -2.5f, 0.0f);
+    lib().VexaBeginNode(s, u"Wall", renderer_test::kIdentity, u"Wall", true);
+    lib().MaxAddTriangles(s, u"Brick", wallOuter.count, wallOuter.positions.data(), wallOuter.normals.data(),
+                          wallOuter.uvs.data(), 2);
+    lib().MaxAddTriangles(s, u"Glass & Steel", wallInner.count, wallInner.positions.data(),
+                          wallInner.normals.data(), wallInner.uvs.data(), 2);
+    lib().VexaEndNode(s);
+    const Triangles door(1, 4.0f, 5.0f, 6.0f);
+    lib().VexaBeginNode(s, u"Door", renderer_test::kIdentity, u"Door", true);
+    lib().MaxAddTriangles(s, u"Oak", door.count, door.positions.data(), door.normals.data(), door.uvs.data(),
+                          2);
+    lib().MaxAddTriangles(s, u"NeverSent", door.count, door.positions.data(), nullptr, nullptr, 2);
+    lib().VexaEndNode(s);
+    lib().VexaBeginNode(s, u"Empty", renderer_test::kIdentity, u"Empty", true);
+    lib().VexaEndNode(s);
+    lib().VexaBeginNode(s, u"Hidden", renderer_test::kIdentity, u"Hidden", false);
+    lib().MaxAddTriangles(s, u"Oak", door.count, door.positions.data(), door.normals.data(), door.uvs.data(),
+                          2);
+    lib().VexaEndNode(s);
+
+    const auto meshFile = folder / "1.vexamesh";
+    lib().SaveToFile(s, meshFile.u16string().c_str());
+    lib().ExportEnd(s);
+    ASSERT_EQ(calls("SaveToFile").at(0).at("result"), true);
+    EXPECT_EQ(session(s).at("savedFiles"), (std::vector<std::string>{meshFile.string()}));
+
+    const tinygltf::Model model = load(meshFile);
+
+    // Nodes in the order they were built; the hidden one stays out of the scene.
+    std::vector<std::string> names;
+    for (const auto& node : model.nodes) {
+        names.push_back(node.name);
+    }
+    ASSERT_EQ(names, (std::vector<std::string>{"Wall", "Door", "Empty", "Hidden"}));
+    ASSERT_EQ(model.scenes.size(), 1u);
+    EXPECT_EQ(model.scenes[0].nodes, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(model.nodes[2].mesh, -1);
+
+    // One primitive per triangle list, three corners per triangle, data as sent.
+    const auto& wall = model.meshes.at(model.nodes[0].mesh);
+    ASSERT_EQ(wall.primitives.size(), 2u);
+    EXPECT_EQ(model.accessors.at(wall.primitives[0].attributes.at("POSITION")).count, 6u);
+    EXPECT_EQ(model.accessors.at(wall.primitives[1].attributes.at("POSITION")).count, 9u);
+    EXPECT_EQ(floatsOf(model, wall.primitives[0].attributes.at("POSITION")), wallOuter.positions);
+    EXPECT_EQ(floatsOf(model, wall.primitives[0].attributes.at("NORMAL")), wallOuter.normals);
+    EXPECT_EQ(floatsOf(model, wall.primitives[0].attributes.at("TEXCOORD_0")), wallOuter.uvs);
+    const auto& doorMesh = model.meshes.at(model.nodes[1].mesh);
+    ASSERT_EQ(doorMesh.primitives.size(), 2u);
+    EXPECT_EQ(doorMesh.primitives[1].material, -1) << "a material never sent gets glTF's default";
+    EXPECT_EQ(doorMesh.primitives[1].attributes.count("NORMAL"), 0u);
+
+    // Materials in the order sent, colour in glTF's linear space, textures by file name.
+    ASSERT_EQ(model.materials.size(), 3u);
+    const auto& glass = model.materials[0];
+    EXPECT_EQ(glass.name, "Glass & Steel");
+    EXPECT_EQ(wall.primitives[1].material, 0);
+    const auto& factor = glass.pbrMetallicRoughness.baseColorFactor;
+    EXPECT_DOUBLE_EQ(factor[0], 1.0);
+    EXPECT_DOUBLE_EQ(factor[1], linear(127.0 / 255.0));
+    EXPECT_DOUBLE_EQ(factor[2], 0.0);
+    EXPECT_DOUBLE_EQ(factor[3], 0.75);
+    EXPECT_EQ(glass.alphaMode, "BLEND");
+    EXPECT_EQ(glass.pbrMetallicRoughness.baseColorTexture.index, -1);
+
+    std::map<std::string, std::string> imageOf;
+    for (const auto& material : model.materials) {
+        const int texture = material.pbrMetallicRoughness.baseColorTexture.index;
+        if (texture >= 0) {
+            imageOf[material.name] = model.images.at(model.textures.at(texture).source).uri;
+        }
+    }
+    EXPECT_EQ(imageOf, (std::map<std::string, std::string>{{"Brick", "textures/brick.png"},
+                                                           {"Oak", "textures/oak.png"}}));
+    EXPECT_EQ(model.materials[1].alphaMode, "OPAQUE");
+}
+
+TEST_F(StandinGltfTest, SharedTextureFileIsOneImage) {
+    const renderer::Session s = lib().CreateSession();
+    lib().AddMaterial(s, u"A", materialXml(u"A", u"1.000000", u"#FFFFFF", u"D:\\t\\shared.png").c_str());
+    lib().AddMaterial(s, u"B", materialXml(u"B", u"1.000000", u"#FFFFFF", u"/t/shared.png").c_str());
+    const auto meshFile = folder / "shared.glb";
+    lib().SaveToFile(s, meshFile.u16string().c_str());
+    const auto model = load(meshFile);
+    ASSERT_EQ(model.images.size(), 1u);
+    EXPECT_EQ(model.images[0].uri, "textures/shared.png");
+    EXPECT_EQ(model.materials.at(0).pbrMetallicRoughness.baseColorTexture.index,
+              model.materials.at(1).pbrMetallicRoughness.baseColorTexture.index);
+}
+
+TEST_F(StandinGltfTest, UnwritablePathIsJournaledAsAFailure) {
+    const renderer::Session s = lib().CreateSession();
+    const auto target = folder / "missing-folder" / "1.vexamesh";
+    lib().SaveToFile(s, target.u16string().c_str());
+    const auto record = calls("SaveToFile").at(0);
+    EXPECT_EQ(record.at("result"), false);
+    EXPECT_FALSE(record.at("error").get<std::string>().empty());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(session(s).at("savedFiles").empty());
+}
+
+TEST_F(StandinGltfTest, EmptySessionStillMakesAValidFile) {
+    const renderer::Session s = lib().CreateSession();
+    const auto meshFile = folder / "empty.glb";
+    lib().SaveToFile(s, meshFile.u16string().c_str());
+    const auto model = load(meshFile);
+    EXPECT_TRUE(model.nodes.empty());
+    EXPECT_EQ(model.scenes.size(), 1u);
+    EXPECT_EQ(model.asset.version, "2.0");
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The stand-in's journal: one readable record per call, in order, in memory and in the journal file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "StandinFixture.hpp"
+
+namespace {
+
+using renderer_test::StandinTest;
+using renderer_test::Triangles;
+
+using StandinJournalTest = StandinTest;
+
+// A live-sync pass as the add-on makes it, from link start to disconnect.
+renderer::Session playSyncPass(const renderer::RendererLibrary& lib) {
+    const std::int32_t mode = 1;
+    lib.SetSyncMode(&mode);
+    lib.StartLinkVexaRender(u"/projects/house.pln");
+    lib.VexaInitMeshSyncClient("127.0.0.1", 12121, 300000, "Archicad");
+    const renderer::Session session = lib.CreateSession();
+    lib.VexaSetSceneSettings(session, 100.0f, 3, 0);
+    lib.SetGenMatInstances(session, true);
+    lib.SetModelFilePath(session, u"/projects/house.pln");
+    lib.VexaProcessedSyncConnect(session);
+    lib.AddMaterial(session, u"Brick",
+                    u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Material><Name>Brick</Name></Material>");
+    lib.MaxBeginNode(session, u"0A1B2C3D-0000-0000-0000-000000000001", renderer_test::kIdentity, true);
+    const Triangles triangles(2, 1.5f, -2.0f, 0.25f);
+    lib.MaxAddTriangles(session, u"Brick", triangles.count, triangles.positions.data(),
+                        triangles.normals.data(), triangles.uvs.data(), 2);
+    lib.VexaEndNode(session);
+    lib.MaxDeleteNode(session, u"0A1B2C3D-0000-0000-0000-000000000002");
+    lib.VexaSendProcessed(session);
+    lib.DisConnect(session);
+    return session;
+}
+
+TEST_F(StandinJournalTest, RecordsEveryCallInOrderWithReadableArguments) {
+    const renderer::Session session = playSyncPass(lib());
+    const auto records = journal();
+
+    const std::vector<std::string> expectedCalls = {
+        "SetSyncMode",      "StartLinkVexaRender",      "VexaInitMeshSyncClient",
+        "CreateSession",    "VexaSetSceneSettings",     "SetGenMatInstances",
+        "SetModelFilePath", "VexaProcessedSyncConnect", "AddMaterial",
+        "MaxBeginNode",     "MaxAddTriangles",          "VexaEndNode",
+        "MaxDeleteNode",    "VexaSendProcessed",        "DisConnect"};
+    std::vector<std::string> callNames;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        callNames.push_back(records[i].at("call"));
+        EXPECT_EQ(records[i].at("seq"), i + 1);
+    }
+    ASSERT_EQ(callNames, expectedCalls);
+
+    EXPECT_EQ(records[0].at("mode"), 1);
+    EXPECT_EQ(records[1].at("projectFile"), "/projects/house.pln");
+    EXPECT_EQ(records[2].at("address"), "127.0.0.1");
+    EXPECT_EQ(records[2].at("port"), 12121);
+    EXPECT_EQ(records[2].at("timeoutMs"), 300000);
+    EXPECT_EQ(records[2].at("dccName"), "Archicad");
+    EXPECT_EQ(records[2].at("result"), 0);
+    EXPECT_EQ(records[3].at("result"), session);
+    EXPECT_EQ(records[4].at("unitScale"), 100.0);
+    EXPECT_EQ(records[4].at("upAxis"), 3);
+    EXPECT_EQ(records[4].at("flags"), 0);
+    EXPECT_EQ(records[5].at("enable"), true);
+    EXPECT_EQ(records[6].at("path"), "/projects/house.pln");
+    EXPECT_EQ(records[8].at("name"), "Brick");
+    EXPECT_EQ(records[8].at("xml"),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Material><Name>Brick</Name></Material>");
+    EXPECT_EQ(records[9].at("node"), "0A1B2C3D-0000-0000-0000-000000000001");
+    EXPECT_EQ(records[9].at("matrix").size(), 16u);
+
+    const auto& triangles = records[10];
+    EXPECT_EQ(triangles.at("session"), session);
+    EXPECT_EQ(triangles.at("material"), "Brick");
+    EXPECT_EQ(triangles.at("triangles"), 2);
+    EXPECT_EQ(triangles.at("uvComponents"), 2);
+    EXPECT_EQ(triangles.at("node"), "0A1B2C3D-0000-0000-0000-000000000001");
+    EXPECT_FALSE(triangles.contains("positions")) << "geometry is summarised, not dumped";
+
+    EXPECT_EQ(records[11].at("triangles"), 2);
+    EXPECT_EQ(records[12].at("existed"), false);
+    EXPECT_EQ(records[13].at("pass"), 1);
+}
+
+TEST_F(StandinJournalTest, JournalFileHoldsTheSameRecordsAsJsonLines) {
+    const auto file = folder / "journal" / "calls.jsonl";
+    configure({{"journalFile", file.string()}});
+    playSyncPass(lib());
+
+    std::ifstream stream(file);
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(nlohmann::json::parse(line));
+    }
+    const auto records = journal();
+    ASSERT_EQ(lines.size(), records.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i], records[i]);
+    }
+}
+
+TEST_F(StandinJournalTest, CallsOnSessionsItDoesNotHoldAreJournaledAndIgnored) {
+    const renderer::Session destroyed = lib().CreateSession();
+    lib().DestroySession(destroyed);
+    const Triangles triangles(1, 0, 0, 0);
+    const float pose[9] = {1, 2, 3, 4, 5, 6, 0, 0, 1};
+
+    for (const renderer::Session unknown : {renderer::Session{0}, renderer::Session{987654}, destroyed}) {
+        SCOPED_TRACE(unknown);
+        const std::size_t before = journal().size();
+        lib().AddMaterial(unknown, u"Brick", u"<Material/>");
+        lib().MaxBeginNode(unknown, u"node", renderer_test::kIdentity, true);
+        lib().MaxAddTriangles(unknown, u"Brick", 1, triangles.positions.data(), triangles.normals.data(),
+                              triangles.uvs.data(), 2);
+        lib().VexaEndNode(unknown);
+        lib().SendCameraTransformFov(unknown, pose, 45.0f);
+        lib().SaveToFile(unknown, (folder / "never.glb").u16string().c_str());
+        EXPECT_EQ(lib().VexaProcessedSyncConnect(unknown), 6) << "a session the renderer lost";
+
+        const auto records = journal();
+        ASSERT_EQ(records.size(), before + 7);
+        for (std::size_t i = before; i < records.size(); ++i) {
+            const auto& record = records[i];
+            EXPECT_EQ(record.at("session"), unknown) << record.dump();
+            EXPECT_EQ(record.value("unknownSession", false), true) << record.dump();
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "never.glb"));
+    }
+    EXPECT_EQ(session(987654), nullptr);
+    EXPECT_EQ(session(destroyed).at("destroyed"), true) << "kept for inspection";
+    EXPECT_TRUE(session(destroyed).at("materials").empty());
+}
+
+TEST_F(StandinJournalTest, ResetForgetsJournalSessionsAndLinkState) {
+    const renderer::Session first = playSyncPass(lib());
+    vexa_standin::reset();
+    EXPECT_TRUE(journal().empty());
+    EXPECT_EQ(session(first), nullptr);
+    const auto state = nlohmann::json::parse(vexa_standin::stateJson());
+    EXPECT_TRUE(state.at("sessions").empty());
+    EXPECT_EQ(state.at("syncMode"), nullptr);
+
+    const renderer::Session second = lib().CreateSession();
+    EXPECT_NE(second, first) << "handles are never reused, even across a reset";
+    EXPECT_EQ(journal().at(0).at("seq"), 1);
+}
+
+} // namespace
