@@ -1,0 +1,72 @@
+#pragma once
+// Every message the add-on shows, by dialog id, with the title and text shown. Callers pass these
+// instead of writing the texts again; misspellings are the ones the user has always seen.
+
+#include "vexac/ResourceIds.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+struct Message {
+    std::int16_t dialogId;
+    std::string_view title;
+    std::string_view text;
+};
+
+struct Alert {
+    std::string_view title;
+    std::string_view text;
+};
+
+namespace msg {
+
+namespace dlg = vexac::dlg;
+
+inline constexpr Message rendererInactive{dlg::ConnectError, "Vexa inactive",
+                                          "Vexa Render has not been started."};
+inline constexpr Message notSaved{dlg::NotSaved, "Not Save", "Document not saved."};
+inline constexpr Message noCamera{dlg::NotSaved, "Vexa inactive", "no camera"};
+inline constexpr Message noLight{dlg::NotSaved, "Vexa inactive", "no light"};
+inline constexpr Message settingsFolderDenied{
+    dlg::SettingsDenied, "Denied Read/Write Permisson",
+    "Please reopen ARCHICAD with administrative privileges or use default texture path."};
+inline constexpr Message exportFolderDenied{
+    dlg::ExportDenied, "Denied Read/Write Permisson",
+    "Please reopen ARCHICAD with administrative privileges or reset vxa to a non-administrative folder."};
+inline constexpr Message not3DWindow{dlg::Not3DWindow, "Not a 3D window.",
+                                     "Please change to 3D window and retry."};
+inline constexpr Message emptyFileName{dlg::Fail, "Fail", "file name can not be empty!"};
+inline constexpr Message exportFailed{dlg::Fail, "Error", "Fail to export model!"};
+inline constexpr Message vexaPathSetError{
+    dlg::VexaPathSetError, "Vexa Path Set Error",
+    "Please select the installation folder of Vexa Render or retry after "
+    "update Vexa Render to the lastest version."};
+
+// Titles of the 32611 messages whose texts the renderer start and the transfer choose; a connection
+// failure of a transfer keeps the stored title ("Connect Error", ShowMessageText).
+inline constexpr std::string_view startErrorTitle = "Vexa Start Error";
+
+// "This is already the newest version:" immediately followed by the current version.
+inline constexpr std::int16_t newestVersionDialog = dlg::NewestVersion;
+inline constexpr std::string_view newestVersionTitle = "Notice";
+inline std::string newestVersionText(std::string_view version) {
+    return std::string("This is already the newest version:").append(version);
+}
+
+// "Network error." immediately followed by the HTTP status code (0 without an answer).
+inline constexpr std::int16_t networkErrorDialog = dlg::NetworkError;
+inline constexpr std::string_view networkErrorTitle = "Error";
+inline std::string networkErrorText(long statusCode) {
+    return std::string("Network error.").append(std::to_string(statusCode));
+}
+
+inline constexpr Alert rendererTooOld{"Notice", "The current version of Vexa Render does not support Orbanta "
+                                                "plugin, please upgrade to version 2.7 and above."};
+inline constexpr Alert exportSucceeded{"Notice", "Export .vxa file successfully."};
+
+} // namespace msg
+
+} // namespace ui

@@ -1,0 +1,97 @@
+#include "util/logging.hpp"
+
+#include "renderer/RendererLibrary.hpp"
+#include "util/platform.hpp"
+
+#include <spdlog/cfg/helpers.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+namespace util {
+
+namespace {
+
+void reportDisabled(const char* reason) {
+    // Nothing else can report it: the log itself is what failed.
+    std::fprintf(stderr, "VexaC: logging disabled: %s\n", reason);
+}
+
+} // namespace
+
+std::filesystem::path fallbackLogFolder() {
+    return platform::localAppDataFolder() / "VexaC" / "logs";
+}
+
+std::filesystem::path logFolder(const renderer::RendererLibrary& library) {
+    if (library.pVexaGetLogDir == nullptr) {
+        return fallbackLogFolder();
+    }
+    std::array<char16_t, kLogDirBufferLength> buffer{};
+    library.VexaGetLogDir(buffer.data(), kLogDirBufferLength);
+    buffer.back() = u'\0'; // a library that fills the whole buffer still yields a terminated text
+    return std::filesystem::path(std::u16string(buffer.data()));
+}
+
+std::optional<std::string> readLogLevelVariable() {
+    const char* value = std::getenv(kLogLevelVariable);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const std::size_t length = ::strnlen(value, kLogLevelBufferSize);
+    if (length == 0 || length >= kLogLevelBufferSize) {
+        return std::nullopt;
+    }
+    return std::string(value, length);
+}
+
+void applyLogLevelSpecification(const std::string& specification) {
+    spdlog::cfg::helpers::load_levels(specification);
+}
+
+void createLogger(const std::string& filePath, std::size_t maxFileSize) {
+    // An existing file is appended to; its size counts towards the limit.
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(filePath, maxFileSize, kLogFileCopies,
+                                                                       /*rotate_on_open=*/false);
+    // Built directly rather than through the registry's factory, so the level starts at the logger's
+    // own default (info) even when an earlier set-up in this process left another global level behind.
+    auto logger = std::make_shared<spdlog::logger>(kLoggerName, std::move(sink));
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        kLogPattern, spdlog::pattern_time_type::local, kLogLineEnd));
+    // Replaces the registry's entry under the same name, so a second set-up does not fail.
+    spdlog::set_default_logger(std::move(logger));
+    spdlog::flush_every(kLogFlushInterval);
+    if (const auto specification = readLogLevelVariable()) {
+        applyLogLevelSpecification(*specification);
+    }
+}
+
+void disableLogging() {
+    auto logger =
+        std::make_shared<spdlog::logger>(kLoggerName, std::make_shared<spdlog::sinks::null_sink_mt>());
+    logger->set_level(spdlog::level::off); // the level test fails first, so a record costs nothing
+    spdlog::set_default_logger(std::move(logger));
+}
+
+void initLogging() noexcept {
+    try {
+        const std::filesystem::path file = logFolder(renderer::rendererLibrary()) / kLogFileName;
+        createLogger(file.string());
+    } catch (const std::exception& e) {
+        reportDisabled(e.what());
+        disableLogging();
+    } catch (...) {
+        reportDisabled("unknown error");
+        disableLogging();
+    }
+}
+
+} // namespace util

@@ -1,0 +1,59 @@
+#pragma once
+// Set-up of the add-on's diagnostic log: one logger "VERova", the library's default logger, writing
+// through a size-rotated file sink into the renderer library's log folder. Records are issued with the
+// macros of Log.hpp; timed sections with TimedSection.hpp.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace renderer {
+struct RendererLibrary;
+}
+
+namespace util {
+
+inline constexpr const char* kLoggerName = "VERova";
+inline constexpr const char* kLogFileName = "ac.log";
+inline constexpr std::size_t kLogFileMaxSize = 52'428'800; // 50 MiB
+inline constexpr std::size_t kLogFileCopies = 3;           // ac.1.log to ac.3.log
+inline constexpr const char* kLogPattern = "[%C-%m-%d %H:%M:%S.%e] [%L] [%P] [%t] <%s:%##%!> %v";
+inline constexpr const char* kLogLineEnd = "\r\n";
+inline constexpr std::chrono::seconds kLogFlushInterval{3};
+inline constexpr const char* kLogLevelVariable = "AC_LOG_LEVEL";
+// The level specification is read into a buffer of this many bytes, its NUL included; a longer value
+// counts as unset.
+inline constexpr std::size_t kLogLevelBufferSize = 128;
+// Capacity, in wide characters, of the buffer handed to the renderer library for its log folder.
+inline constexpr std::int32_t kLogDirBufferLength = 1024;
+
+// Sets up logging; called once, first thing in Initialize. Never throws: when the log file cannot be
+// created (or its path cannot be represented), logging is disabled for the rest of the run.
+void initLogging() noexcept;
+
+// Creates the logger over `filePath` and makes it the default (replacing an earlier one), starts the
+// periodic flusher and applies "AC_LOG_LEVEL". Throws what the logging library or the file system
+// throws. `maxFileSize` is the rotation limit; only tests pass anything but the default.
+void createLogger(const std::string& filePath, std::size_t maxFileSize = kLogFileMaxSize);
+
+// The folder for "ac.log": the renderer library's log folder (its text up to the first NUL; an empty
+// text is the current directory), or fallbackLogFolder() when the library or its VexaGetLogDir entry
+// point is unavailable.
+std::filesystem::path logFolder(const renderer::RendererLibrary& library);
+// The local application-data folder's "VexaC/logs".
+std::filesystem::path fallbackLogFolder();
+
+// The value of "AC_LOG_LEVEL" as the bounded read sees it: nullopt when unset, empty, or too long for
+// the buffer.
+std::optional<std::string> readLogLevelVariable();
+// Applies a level specification: comma-separated items, each a level name alone (all loggers) or
+// "logger=level"; level names are case-insensitive, items with unknown level names are skipped.
+void applyLogLevelSpecification(const std::string& specification);
+
+// Replaces the default logger by a "VERova" that discards everything (level off, no sink output).
+void disableLogging();
+
+} // namespace util

@@ -1,0 +1,73 @@
+// The module's four entry points, called by the host on its main thread in this order:
+// CheckAddOnEnvironment, RegisterAddOnInterface, Initialize and, before unloading, FreeData.
+// The host sees results only; no exception leaves an entry point.
+
+#include "HostCalls.hpp"
+#include "RS.hpp"
+#include "util/Log.hpp"
+#include "util/logging.hpp"
+#include "util/platform.hpp"
+#include "vexac/MenuCommands.hpp"
+#include "vexac/NotificationHandler.hpp"
+#include "vexac/ResourceIds.hpp"
+#include "vexac/UpdateFiles.hpp"
+
+namespace {
+
+// The add-on type the host receives from this add-on on every start.
+constexpr std::int32_t kAddOnTypeCode = 2;
+
+} // namespace
+
+std::int32_t CheckAddOnEnvironment(API_EnvirParams* envir) {
+    try {
+        if (envir != nullptr) {
+            RSGetIndString(&envir->addOnInfo.name, vexac::res::AddOnInfoList, vexac::res::AddOnNameItem,
+                           Host::ownResModule());
+            RSGetIndString(&envir->addOnInfo.description, vexac::res::AddOnInfoList,
+                           vexac::res::AddOnDescriptionItem, Host::ownResModule());
+        }
+        // A replacement not swapped in at the last quit is discarded, with the copies the last swap kept.
+        vexac::removeLeftOverUpdateFiles(platform::executablePath());
+    } catch (...) {
+        // Logging is not set up yet; the clean-up is best effort anyway.
+    }
+    return kAddOnTypeCode;
+}
+
+GSErrCode RegisterAddOnInterface() {
+    // The update issue starts the background update request here (checkForUpdate), result ignored.
+    try {
+        return vexac::registerMenuCommands();
+    } catch (...) {
+        return APIERR_GENERAL;
+    }
+}
+
+GSErrCode Initialize() {
+    util::initLogging();
+    VEXA_LOG_TRACE("");
+
+    // The analytics issue adds here, in this order: analytics::init (product 1, "Archicad"), the
+    // GA-only event "P_ac_launch", the renderer library's client id (VexaGetCid) and analytics::start.
+
+    GSErrCode result = NoError;
+    try {
+        result |= Host::installProjectEventHandler(API_AllNotificationMask, &NotificationHandler);
+        result |= vexac::installMenuHandlers();
+    } catch (const std::exception& e) {
+        VEXA_LOG_ERROR("{}", e.what());
+        result |= APIERR_GENERAL;
+    }
+
+    // The palette issue adds here: TogglePalette(), which shows the palette and checks "Vexa Toolbar".
+
+    return result;
+}
+
+GSErrCode FreeData() {
+    VEXA_LOG_TRACE("");
+    // The analytics issue adds here: the usage statistics report "S_statistics", then
+    // analytics::shutdown.
+    return NoError;
+}

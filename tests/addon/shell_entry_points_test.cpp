@@ -1,0 +1,205 @@
+// The four entry points as the host calls them: order and results, the protocol's answer before the
+// function table arrives, missing host functions, the entry traces in the log, and the project-event
+// handler's trace line.
+
+#include "logging_support.hpp"
+#include "shell_host_support.hpp"
+#include "util/logging.hpp"
+#include "vexac/ProjectEventNames.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using shelltest::LogLine;
+
+// Runs the linked add-on in the simulated host with the renderer stand-in's log folder in a temporary
+// folder and "AC_LOG_LEVEL" as given.
+class AddOnInHost : public ::testing::Test {
+protected:
+    AddOnInHost()
+        : folder("shell"), standin("VEXA_STANDIN_CONFIG", config().string()),
+          previous(spdlog::default_logger()) {
+        shelltest::writeFile(config(), R"({"logFolder": ")" + logs().string() + R"("})");
+    }
+    ~AddOnInHost() override {
+        host.reset(); // quits the add-on while its log is still the default
+        spdlog::set_default_logger(previous);
+    }
+
+    fs::path config() const { return folder.path() / "standin.json"; }
+    fs::path logs() const { return folder.path() / "logs"; }
+
+    void start(const std::optional<std::string>& level, sim::HostOptions options = {}) {
+        shelltest::ScopedEnv logLevel(util::kLogLevelVariable, level);
+        host = std::make_unique<sim::Host>(shelltest::savedProjectIn3DWindow(), std::move(options));
+        host->attach(shelltest::linkedAddOn());
+    }
+
+    std::vector<LogLine> logRecords() const {
+        spdlog::default_logger()->flush();
+        return shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName));
+    }
+
+    std::vector<std::size_t> addOnLines(std::initializer_list<std::string_view> texts) const {
+        std::vector<std::size_t> at;
+        for (std::string_view text : texts) {
+            const auto index = host->transcript().find(sim::LineKind::AddOn, text);
+            EXPECT_TRUE(index.has_value()) << text << "\n" << host->transcript().str();
+            at.push_back(index.value_or(0));
+        }
+        return at;
+    }
+
+    shelltest::TempFolder folder;
+    shelltest::ScopedEnv standin;
+    std::shared_ptr<spdlog::logger> previous;
+    std::unique_ptr<sim::Host> host;
+};
+
+TEST_F(AddOnInHost, EntryPointsRunInOrderWithTheirResults) {
+    start(std::nullopt);
+    const auto& results = host->entryPoints();
+    EXPECT_EQ(results.checkEnvironment, 2);
+    EXPECT_EQ(results.registerInterface, NoError);
+    EXPECT_EQ(results.initialize, NoError);
+    GS::UniString description;
+    ASSERT_TRUE(RSGetIndString(&description, 32500, 3, host->resourceModule()));
+    EXPECT_EQ(results.name, "Vexa Sync");
+    EXPECT_EQ(results.description, description.ToUtf8());
+    EXPECT_FALSE(results.description.empty());
+
+    // The project-event handler listens to every project event.
+    EXPECT_TRUE(host->events().hasProjectHandler());
+    EXPECT_EQ(host->events().projectEventMask(), API_AllNotificationMask);
+
+    host->quit();
+    EXPECT_EQ(host->entryPoints().freeData, NoError);
+    const auto at =
+        addOnLines({"CheckAddOnEnvironment ->", "RegisterAddOnInterface ->", "Initialize ->", "FreeData ->"});
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << host->transcript().str();
+    EXPECT_FALSE(host->transcript().contains(sim::LineKind::Error, "")) << host->transcript().str();
+}
+
+TEST_F(AddOnInHost, WithTraceLevelEntryPointsAndEventsLeaveTraceRecords) {
+    start("trace");
+    host->openProject();
+    host->quit();
+
+    std::vector<std::pair<std::string, std::string>> traces;
+    for (const LogLine& line : logRecords()) {
+        if (line.level == 'T' && (line.function == "Initialize" || line.function == "FreeData" ||
+                                  line.function == "NotificationHandler")) {
+            traces.emplace_back(line.function, line.message);
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Initialize", ""},
+        {"NotificationHandler", "APINotify_Open"},
+        {"NotificationHandler", "APINotify_Close"},
+        {"NotificationHandler", "APINotify_Quit"},
+        {"FreeData", ""},
+    };
+    EXPECT_EQ(traces, expected);
+}
+
+TEST_F(AddOnInHost, AtTheDefaultLevelThereAreNoTraceRecords) {
+    start(std::nullopt);
+    host->openProject();
+    host->quit();
+    for (const LogLine& line : logRecords()) {
+        EXPECT_NE(line.level, 'T') << line.function << " " << line.message;
+    }
+}
+
+// A host function the add-on needs is missing: every call answers the host's code, the others still
+// run, and the entry point answers the OR of the results.
+struct MissingSlotCase {
+    const char* slot;
+    GSErrCode registerInterface;
+    GSErrCode initialize;
+    bool projectHandlerInstalled;
+};
+
+class MissingHostFunction : public AddOnInHost, public ::testing::WithParamInterface<MissingSlotCase> {};
+
+TEST_P(MissingHostFunction, IsReportedInTheEntryPointsResult) {
+    sim::HostOptions options;
+    options.emptySlots = {GetParam().slot};
+    start(std::nullopt, std::move(options));
+    EXPECT_EQ(host->entryPoints().checkEnvironment, 2);
+    EXPECT_EQ(host->entryPoints().registerInterface, GetParam().registerInterface);
+    EXPECT_EQ(host->entryPoints().initialize, GetParam().initialize);
+    EXPECT_EQ(host->events().hasProjectHandler(), GetParam().projectHandlerInstalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, MissingHostFunction,
+    ::testing::Values(MissingSlotCase{"registerMenu", APIERR_MISSINGFUNCTION, APIERR_GENERAL, true},
+                      MissingSlotCase{"installMenuHandler", NoError, APIERR_MISSINGFUNCTION, true},
+                      MissingSlotCase{"installProjectEventHandler", NoError, APIERR_MISSINGFUNCTION, false}),
+    [](const auto& info) { return std::string(info.param.slot); });
+
+TEST(AddOnModule, EntryPointsAnswerTheGeneralErrorBeforeTheFunctionTable) {
+    sim::AddOnModule module = sim::AddOnModule::load(VEXA_ADDON_MODULE);
+    EXPECT_TRUE(module.warnings().empty());
+    EXPECT_EQ(module.resources().stringLists.count(32500), 1u);
+    API_ExportedFuncs funcs;
+    module.getExportedFuncAddrs()(&funcs);
+    EXPECT_EQ(funcs.protocolTag, 0x1C0001u);
+    EXPECT_EQ(funcs.hostVersion, 28000u);
+    ASSERT_NE(funcs.checkEnvironment, nullptr);
+    API_EnvirParams envir;
+    EXPECT_EQ(funcs.checkEnvironment(&envir), APIERR_GENERAL);
+    EXPECT_TRUE(envir.addOnInfo.name.IsEmpty());
+    EXPECT_EQ(funcs.registerInterface(), APIERR_GENERAL);
+    EXPECT_EQ(funcs.initialize(), APIERR_GENERAL);
+    EXPECT_EQ(funcs.freeData(), APIERR_GENERAL);
+}
+
+TEST(ProjectEventNames, JoinsTheKnownBitsInAscendingOrder) {
+    EXPECT_EQ(vexac::projectEventNames(0), "");
+    EXPECT_EQ(vexac::projectEventNames(APINotify_Quit), "APINotify_Quit");
+    EXPECT_EQ(vexac::projectEventNames(APINotify_ChangeWindow | APINotify_Open),
+              "APINotify_Open|APINotify_ChangeWindow");
+    EXPECT_EQ(vexac::projectEventNames(0x20000 | 0x100 | 0x20000000), ""); // bits without a name
+    EXPECT_EQ(vexac::projectEventNames(0x80000001u), "APINotify_New");
+
+    // Each code alone gives the host's name for it; all codes at once give every name, joined.
+    const std::vector<std::pair<API_NotifyEventID, std::string>> names{
+        {0x1, "APINotify_New"},
+        {0x2, "APINotify_NewAndReset"},
+        {0x4, "APINotify_Open"},
+        {0x8, "APINotify_PreSave"},
+        {0x10, "APINotify_Save"},
+        {0x20, "APINotify_Close"},
+        {0x40, "APINotify_Quit"},
+        {0x80, "APINotify_TempSave"},
+        {0x8000, "APINotify_SendChanges"},
+        {0x10000, "APINotify_ReceiveChanges"},
+        {0x40000, "APINotify_ChangeProjectDB"},
+        {0x80000, "APINotify_ChangeWindow"},
+        {0x100000, "APINotify_ChangeFloor"},
+        {0x200000, "APINotify_ChangeLibrary"},
+        {0x400000, "APINotify_AllInputFinished"},
+        {0x800000, "APINotify_UnitChanged"},
+        {0x1000000, "APINotify_SideviewCreated"},
+        {0x2000000, "APINotify_SideviewRebuilt"},
+        {0x4000000, "APINotify_PropertyVisibilityChanged"},
+        {0x8000000, "APINotify_ClassificationVisibilityChanged"},
+        {0x10000000, "APINotify_ShowIn3DChanged"},
+    };
+    std::string all;
+    for (const auto& [code, name] : names) {
+        EXPECT_EQ(vexac::projectEventNames(code), name) << std::hex << code;
+        all += all.empty() ? name : "|" + name;
+    }
+    EXPECT_EQ(vexac::projectEventNames(API_AllNotificationMask), all);
+}
+
+} // namespace
