@@ -1,0 +1,242 @@
+// The simulated host's own scene format: a JSON file that spells out the host's model exactly
+// (docs/scene-format.md). This file reads the top level, the materials, cameras and project state;
+// scene_json_elements.cpp reads the elements.
+
+#include "scene_json_reader.hpp"
+
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+using detail::JsonNode;
+namespace Data = ModelerAPI::Data;
+
+Data::Texture readTexture(const JsonNode& node, const std::filesystem::path& sceneFolder) {
+    node.expectObject({"image", "pixels", "width", "height", "name", "size", "mirrorX", "mirrorY"});
+    const auto image = node.find("image");
+    const auto pixels = node.find("pixels");
+    if (image.has_value() == pixels.has_value()) {
+        node.fail("a texture needs exactly one of \"image\" (a file) and \"pixels\" (an inline pixel map)");
+    }
+    Data::Texture texture;
+    if (image) {
+        if (node.has("width") || node.has("height")) {
+            node.fail("\"width\" and \"height\" belong to inline \"pixels\"; an image file has its own size");
+        }
+        const std::string given = image->string();
+        const std::filesystem::path file = sceneFolder / std::filesystem::path(given);
+        try {
+            texture = detail::decodeImageFile(file);
+        } catch (const std::runtime_error& e) {
+            image->fail(e.what());
+        }
+        texture.name = GS::UniString(node.string("name", given));
+    } else {
+        const auto width = node.at("width").integer(0, 1 << 16);
+        const auto height = node.at("height").integer(0, 1 << 16);
+        const std::size_t count = pixels->arraySize();
+        if (count != static_cast<std::size_t>(width * height)) {
+            pixels->fail("expected " + std::to_string(width * height) + " pixels (width x height), found " +
+                         std::to_string(count));
+        }
+        texture.pixelXSize = static_cast<std::int32_t>(width);
+        texture.pixelYSize = static_cast<std::int32_t>(height);
+        for (std::size_t i = 0; i < count; ++i) {
+            const JsonNode pixel = (*pixels)[i];
+            std::uint32_t argb = 0;
+            if (pixel.isString()) {
+                const std::string text = pixel.string();
+                std::size_t used = 0;
+                bool ok = text.size() == 9 && text[0] == '#';
+                if (ok) {
+                    try {
+                        argb = static_cast<std::uint32_t>(std::stoul(text.substr(1), &used, 16));
+                    } catch (const std::exception&) {
+                        ok = false;
+                    }
+                }
+                if (!ok || used != 8) {
+                    pixel.fail("expected a pixel \"#AARRGGBB\" or a number 0xAARRGGBB, found \"" + text +
+                               "\"");
+                }
+            } else {
+                argb = static_cast<std::uint32_t>(pixel.integer(0, 0xFFFFFFFFll));
+            }
+            texture.pixels.push_back(
+                detail::packArgb(static_cast<std::uint8_t>(argb >> 24), static_cast<std::uint8_t>(argb >> 16),
+                                 static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb)));
+        }
+        texture.name = GS::UniString(node.string("name", ""));
+    }
+    if (const auto size = node.find("size")) {
+        const auto xy = size->vec2();
+        texture.xSize = xy.u;
+        texture.ySize = xy.v;
+    }
+    texture.mirroredX = node.boolean("mirrorX", false);
+    texture.mirroredY = node.boolean("mirrorY", false);
+    return texture;
+}
+
+Data::Material readMaterial(const JsonNode& node, std::size_t position, const std::filesystem::path& folder) {
+    node.expectObject({"name", "index", "type", "transparency", "surface", "emission", "specular",
+                       "textureRotation", "textureRotationDeg", "texture"});
+    Data::Material material;
+    material.name = GS::UniString(node.at("name").string());
+    material.attributeIndex = static_cast<std::int32_t>(
+        node.integer("index", INT32_MIN, INT32_MAX, static_cast<std::int64_t>(position)));
+    material.type = static_cast<std::int32_t>(node.integer("type", INT32_MIN, INT32_MAX, 0));
+    material.transparency = node.number("transparency", 0.0);
+    material.surfaceColor = node.color("surface", {0.8, 0.8, 0.8});
+    material.emissionColor = node.color("emission", {0, 0, 0});
+    material.specularReflection = node.number("specular", 0.0);
+    material.textureRotationAngle = node.angle("textureRotation", 0.0);
+    if (const auto texture = node.find("texture")) {
+        material.texture = readTexture(*texture, folder);
+    }
+    return material;
+}
+
+API_CameraType readCameraRecord(const JsonNode& node) {
+    API_CameraType record;
+    const auto eye = node.at("eye").vec3();
+    const auto target = node.at("target").vec3();
+    record.eyeX = eye.x;
+    record.eyeY = eye.y;
+    record.eyeZ = eye.z;
+    record.targetX = target.x;
+    record.targetY = target.y;
+    record.targetZ = target.z;
+    record.rollAngle = node.angle("roll", 0.0);
+    record.viewCone = node.angle("viewCone", detail::DefaultFieldOfView);
+    return record;
+}
+
+Modeler::Camera readViewCamera(const JsonNode& node) {
+    node.expectObject({"eye", "target", "roll", "rollDeg", "fov", "fovDeg"});
+    return Modeler::Camera(node.at("eye").vec3(), node.at("target").vec3(), node.angle("roll", 0.0),
+                           node.angle("fov", detail::DefaultFieldOfView));
+}
+
+ProjectState readProject(const JsonNode& node) {
+    node.expectObject({"untitled", "teamwork", "path", "teamLocation"});
+    ProjectState project;
+    project.filePath = node.string("path", "");
+    project.teamLocation = node.string("teamLocation", "");
+    project.teamwork = node.boolean("teamwork", !project.teamLocation.empty());
+    project.untitled = node.boolean("untitled", project.filePath.empty() && project.teamLocation.empty());
+    return project;
+}
+
+API_WindowTypeID readWindow(const JsonNode& node) {
+    if (node.isNumber()) {
+        return static_cast<API_WindowTypeID>(node.integer(INT32_MIN, INT32_MAX));
+    }
+    const std::string name = node.string();
+    if (name == "floorplan") {
+        return APIWind_FloorPlanID;
+    }
+    if (name == "section") {
+        return APIWind_SectionID;
+    }
+    if (name == "detail") {
+        return APIWind_DetailID;
+    }
+    if (name == "3d") {
+        return APIWind_3DModelID;
+    }
+    if (name == "layout") {
+        return APIWind_LayoutID;
+    }
+    node.fail("unknown window kind \"" + name +
+              "\" (known: floorplan, section, detail, 3d, layout, or a code)");
+}
+
+} // namespace
+
+namespace detail {
+
+std::vector<Data::Material> readMaterials(const std::optional<JsonNode>& list,
+                                          const std::filesystem::path& sceneFolder) {
+    std::vector<Data::Material> materials;
+    if (!list) {
+        return materials;
+    }
+    for (std::size_t i = 0; i < list->arraySize(); ++i) {
+        materials.push_back(readMaterial((*list)[i], i + 1, sceneFolder));
+    }
+    return materials;
+}
+
+} // namespace detail
+
+Scene loadJsonScene(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot open scene file " + file.string());
+    }
+    const std::string fileName = file.string();
+    nlohmann::json document;
+    try {
+        // Comments are welcome in hand-written scenes.
+        document = nlohmann::json::parse(in, nullptr, true, true);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw std::runtime_error(fileName + ": not valid JSON: " + e.what());
+    }
+    const JsonNode root(document, "", fileName);
+    root.expectObject({"version", "materials", "elements", "cameras", "viewCamera", "project", "window"});
+    if (const auto version = root.find("version"); version && version->integer(0, INT32_MAX) != 1) {
+        version->fail("unsupported scene format version " + version->value().dump() + " (this host reads 1)");
+    }
+
+    Scene scene;
+    scene.model.materials = detail::readMaterials(root.find("materials"), file.parent_path());
+    detail::MaterialCatalogue catalogue;
+    catalogue.count = scene.model.materials.size();
+    for (std::size_t i = 0; i < scene.model.materials.size(); ++i) {
+        catalogue.positionsByName.emplace(scene.model.materials[i].name.ToUtf8(),
+                                          static_cast<std::int32_t>(i + 1));
+    }
+    scene.model.elements = detail::readElements(root.find("elements"), catalogue, file.filename().string());
+
+    std::set<GS::Guid> guids;
+    for (const auto& element : scene.model.elements) {
+        guids.insert(element.guid);
+    }
+    if (const auto cameras = root.find("cameras")) {
+        for (std::size_t i = 0; i < cameras->arraySize(); ++i) {
+            const JsonNode node = (*cameras)[i];
+            node.expectObject({"guid", "genId", "eye", "target", "roll", "rollDeg", "viewCone", "viewConeDeg",
+                               "unreadable"});
+            CameraElement camera;
+            const JsonNode guidNode = node.at("guid");
+            const auto guid = detail::parseGuidText(guidNode.string());
+            if (!guid) {
+                guidNode.fail("malformed GUID \"" + guidNode.string() + "\"");
+            }
+            if (!guids.insert(*guid).second) {
+                guidNode.fail("GUID " + guidNode.string() + " is already used by another element");
+            }
+            camera.guid = *guid;
+            camera.genId = static_cast<std::uint32_t>(node.integer("genId", 0, UINT32_MAX, 1));
+            camera.record = readCameraRecord(node);
+            camera.unreadable = node.boolean("unreadable", false);
+            scene.cameras.push_back(camera);
+        }
+    }
+    const auto view = root.find("viewCamera");
+    scene.viewCamera = view ? readViewCamera(*view) : detail::framingCamera(scene.model);
+    if (const auto project = root.find("project")) {
+        scene.project = readProject(*project);
+    }
+    if (const auto window = root.find("window")) {
+        scene.window = readWindow(*window);
+    }
+    return scene;
+}
+
+} // namespace sim
