@@ -1,0 +1,86 @@
+// The package exporter's element traversal.
+
+#include "vexac_Exporter/MAExporter.hpp"
+
+#include "util/Log.hpp"
+#include "util/TimedSection.hpp"
+#include "vexac_Exporter/MeshBodyExport.hpp"
+
+#include "HostCalls.hpp"
+
+#include <chrono>
+#include <exception>
+
+namespace WRL {
+
+namespace {
+
+// Nodes are opened with the identity transform: the geometry is already in world coordinates.
+constexpr float identityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// The host's progress window is asked at most this often; asking after every element would cost more
+// than small elements take to convert.
+constexpr std::chrono::milliseconds progressInterval{67};
+
+// Closes a node left open by a failure. A renderer that fails again here has nothing more to tell.
+void closeFailedNode(renderer::Session session) {
+    try {
+        renderer::rendererLibrary().VexaEndNode(session);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void MAExporter::exportElements() {
+    const auto timed = util::timedSection("Export elements");
+    const renderer::RendererLibrary& library = renderer::rendererLibrary();
+
+    const std::int32_t elementCount = model.GetElementCount();
+    startProgressPhase("Exporting Mesh...", elementCount, true);
+    setProgressValue(1);
+    auto lastProgress = std::chrono::steady_clock::now();
+
+    ModelerAPI::Element element;
+    ModelerAPI::MeshBody meshBody;
+    for (std::int32_t i = 1; i <= elementCount; ++i) {
+        bool nodeOpen = false;
+        try {
+            model.GetElement(i, &element);
+            if (element.IsInvalid()) {
+                continue; // neither a node nor a progress update
+            }
+            const std::int32_t bodyCount = element.GetMeshBodyCount();
+            const GS::UniString guidText = element.GetElemGuid().ToUniString();
+            library.VexaBeginNode(session, guidText.ToUStr(), identityMatrix, guidText.ToUStr(), true);
+            nodeOpen = true;
+            for (std::int32_t b = 1; b <= bodyCount; ++b) {
+                element.GetMeshBody(b, &meshBody);
+                MeshUtil::exportMeshBody(meshBody, *this);
+            }
+            nodeOpen = false;
+            library.VexaEndNode(session);
+        } catch (const GS::GSException& e) {
+            VEXA_LOG_CRITICAL("{} {}", e.what(), e.GetMessage());
+        } catch (const std::exception& e) {
+            VEXA_LOG_CRITICAL("{}", e.what());
+        } catch (...) {
+            VEXA_LOG_CRITICAL("Unkown exception.");
+        }
+        // A failed element still ends its node, so the next element does not land inside it.
+        if (nodeOpen) {
+            closeFailedNode(session);
+        }
+
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastProgress >= progressInterval) {
+            lastProgress = now;
+            setProgressValue(i);
+            if (isProgressCanceled() == APIERR_CANCEL) {
+                break;
+            }
+        }
+    }
+}
+
+} // namespace WRL

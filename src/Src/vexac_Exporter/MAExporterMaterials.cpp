@@ -1,0 +1,68 @@
+// The package exporter's material pass.
+
+#include "vexac_Exporter/MAExporter.hpp"
+
+#include "util/Log.hpp"
+#include "util/TimedSection.hpp"
+#include "util/platform.hpp"
+#include "vexac_Exporter/MaterialConversion.hpp"
+
+#include "HostCalls.hpp"
+
+#include <system_error>
+#include <utility>
+
+namespace WRL {
+
+namespace {
+
+// The position-based attribute index the host resolves to the material's attribute index.
+constexpr std::int32_t materialAttributeType = static_cast<std::int32_t>(ModelerAPI::AttributeType::Material);
+constexpr std::int32_t byPosition = -2;
+
+std::string utf8Path(const std::filesystem::path& path) {
+    return platform::utf16ToUtf8(path.u16string());
+}
+
+} // namespace
+
+bool MAExporter::exportMaterials() {
+    const auto timed = util::timedSection("Export materials");
+
+    // The folder is made one level deep: the package writer's folder beside the package must exist.
+    bool folderReady = true;
+    std::error_code statusError;
+    const auto status = std::filesystem::status(textureFolderPath, statusError);
+    if (statusError || !std::filesystem::exists(status)) {
+        std::error_code createError;
+        std::filesystem::create_directory(textureFolderPath, createError);
+        if (createError) {
+            VEXA_LOG_WARN("{} not existed. {}", utf8Path(textureFolderPath), createError.message());
+            folderReady = false;
+        }
+    }
+    // Without a folder the materials are still converted and sent, only without their textures: the
+    // geometry names every material, and the renderer must know each of them.
+    const std::filesystem::path textureFolder = folderReady ? textureFolderPath : std::filesystem::path{};
+
+    const std::int32_t materialCount = model.GetMaterialCount();
+    startProgressPhase("Exporting Materials...", materialCount, true);
+    for (std::int32_t i = 1; i <= materialCount; ++i) {
+        ModelerAPI::AttributeIndex attribute(materialAttributeType, i, byPosition);
+        ModelerAPI::Material material;
+        model.GetMaterial(attribute, &material);
+        const std::int32_t index = attribute.GetIndex();
+
+        MeshUtil::MaterialDataPtr record =
+            MeshUtil::createMaterialData(material, index, textureFolder, textureNames);
+        MeshUtil::sendAndKeepMaterial(session, materials, index, std::move(record));
+
+        setProgressValue(i);
+        if (isProgressCanceled() != NoError) {
+            return false;
+        }
+    }
+    return folderReady;
+}
+
+} // namespace WRL

@@ -1,0 +1,210 @@
+#pragma once
+// Test surroundings for model extraction: temporary folders, a captured log, an environment override
+// and a host function table whose progress window is the simulated host's, with every request recorded.
+
+#include "HostAPI.hpp"
+#include "sim/ProgressWindow.hpp"
+#include "sim/Transcript.hpp"
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" void SetImportedFuncAddrs(const HostFunctionTable* table);
+
+namespace mesh_test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& label) {
+        static std::atomic<int> counter{0};
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        folder = std::filesystem::temp_directory_path() /
+                 ("vexa-" + label + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(folder);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+
+private:
+    std::filesystem::path folder;
+};
+
+inline std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::filesystem::path& file, const std::string& content) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+// Sets (or, with nullopt, removes) an environment variable for the scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::optional<std::string>& value) : name(std::move(name)) {
+        if (const char* old = std::getenv(this->name.c_str()); old != nullptr) {
+            previous = old;
+        }
+        apply(value);
+    }
+    ~ScopedEnvironment() { apply(previous); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    void apply(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+    std::string name;
+    std::optional<std::string> previous;
+};
+
+struct LogRecord {
+    spdlog::level::level_enum level;
+    std::string function;
+    std::string message;
+};
+
+// Makes a recording logger the default one for the scope and gives the previous one back afterwards.
+class LogCapture {
+public:
+    LogCapture() : previous(spdlog::default_logger()) {
+        auto logger = std::make_shared<spdlog::logger>("VERova", sink);
+        logger->set_level(spdlog::level::trace);
+        spdlog::set_default_logger(logger);
+    }
+    ~LogCapture() { spdlog::set_default_logger(previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogRecord> records() const { return sink->records(); }
+    // Records other than the timed sections' info lines.
+    std::vector<LogRecord> problems() const {
+        std::vector<LogRecord> result;
+        for (const LogRecord& record : records()) {
+            if (record.level > spdlog::level::info) {
+                result.push_back(record);
+            }
+        }
+        return result;
+    }
+
+private:
+    class Sink : public spdlog::sinks::base_sink<std::mutex> {
+    public:
+        std::vector<LogRecord> records() const {
+            std::lock_guard lock(recordsMutex);
+            return kept;
+        }
+
+    protected:
+        void sink_it_(const spdlog::details::log_msg& msg) override {
+            std::lock_guard lock(recordsMutex);
+            kept.push_back(LogRecord{msg.level, msg.source.funcname == nullptr ? "" : msg.source.funcname,
+                                     std::string(msg.payload.begin(), msg.payload.end())});
+        }
+        void flush_() override {}
+
+    private:
+        mutable std::mutex recordsMutex;
+        std::vector<LogRecord> kept;
+    };
+
+    std::shared_ptr<Sink> sink = std::make_shared<Sink>();
+    std::shared_ptr<spdlog::logger> previous;
+};
+
+struct ProgressRequest {
+    std::uint32_t code = 0;
+    std::string text;
+    std::int32_t number = 0;
+    bool showPercent = false;
+    GSErrCode answer = NoError;
+    std::chrono::steady_clock::time_point at;
+};
+
+// Installs a host function table whose progress window is the simulated host's, recording every
+// request. One at a time: the table holds a plain function pointer.
+class ProgressHost {
+public:
+    ProgressHost() {
+        current() = this;
+        HostFunctionTable table;
+        table.progressWindow = &dispatch;
+        SetImportedFuncAddrs(&table);
+    }
+    ~ProgressHost() {
+        SetImportedFuncAddrs(nullptr);
+        current() = nullptr;
+    }
+    ProgressHost(const ProgressHost&) = delete;
+    ProgressHost& operator=(const ProgressHost&) = delete;
+
+    // The `queries`-th next cancel query answers the host's cancel code, and every one after it.
+    void cancelAfter(std::int32_t queries) { window.cancelAfter(queries); }
+
+    std::vector<ProgressRequest> requests(std::uint32_t code) const {
+        std::lock_guard lock(requestsMutex);
+        std::vector<ProgressRequest> result;
+        for (const ProgressRequest& request : all) {
+            if (request.code == code) {
+                result.push_back(request);
+            }
+        }
+        return result;
+    }
+    std::vector<std::int32_t> values() const {
+        std::vector<std::int32_t> result;
+        for (const ProgressRequest& request : requests(Progress_SetValue)) {
+            result.push_back(request.number);
+        }
+        return result;
+    }
+
+private:
+    static ProgressHost*& current() {
+        static ProgressHost* host = nullptr;
+        return host;
+    }
+    static GSErrCode dispatch(std::uint32_t code, const API_ProgressRequest* request) {
+        ProgressHost* host = current();
+        ProgressRequest record{
+            code,    request->text.ToUtf8(),          request->number, request->showPercent,
+            NoError, std::chrono::steady_clock::now()};
+        record.answer = host->window.request(code, request);
+        std::lock_guard lock(host->requestsMutex);
+        host->all.push_back(record);
+        return record.answer;
+    }
+
+    sim::Transcript transcript;
+    sim::ProgressWindow window{transcript};
+    mutable std::mutex requestsMutex;
+    std::vector<ProgressRequest> all;
+};
+
+} // namespace mesh_test
