@@ -38,10 +38,10 @@ protected:
         vexa_standin::reset();
     }
     void TearDown() override {
-        ::unsetenv("VEXA_STANDIN_CONFIG");
-        vexa_standin::reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
+        ::unsetenv("VEXA_STANDIN_CONFIG");
+        vexa_standin::reset();
     }
 
     // Writes the configuration file and points the stand-in at it.
