@@ -128,6 +128,20 @@ TEST(Resources, ChineseCopiesMatchTheEnglishOnes) {
         ++dialogs;
     }
     EXPECT_EQ(dialogs, 12); // every dialog but the palette
+    // Every icon is a PNG file of its stated size beside the resource documents.
+    for (const auto& [id, icon] : resources.icons) {
+        const std::string png =
+            shelltest::readFile(std::filesystem::path(VEXA_SOURCE_DIR) / "resources" / icon.file);
+        ASSERT_GE(png.size(), 24u) << icon.file;
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << icon.file;
+        const auto be32 = [&](std::size_t at) {
+            return (std::uint32_t(std::uint8_t(png[at])) << 24) |
+                   (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+                   (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+        };
+        EXPECT_EQ(be32(16), static_cast<std::uint32_t>(icon.width)) << icon.file;
+        EXPECT_EQ(be32(20), static_cast<std::uint32_t>(icon.height)) << icon.file;
+    }
     // Every icon a dialog or palette shows is carried.
     for (const auto& [id, dialog] : resources.dialogs) {
         for (const RS::ItemTemplate& item : dialog.items) {

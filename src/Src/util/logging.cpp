@@ -1,6 +1,7 @@
 #include "util/logging.hpp"
 
 #include "renderer/RendererLibrary.hpp"
+#include "util/Log.hpp"
 #include "util/platform.hpp"
 
 #include <spdlog/cfg/helpers.h>
@@ -83,8 +84,12 @@ void disableLogging() {
 
 void initLogging() noexcept {
     try {
-        const std::filesystem::path file = logFolder(renderer::rendererLibrary()) / kLogFileName;
+        const renderer::RendererLibrary& library = renderer::rendererLibrary();
+        const std::filesystem::path file = logFolder(library) / kLogFileName;
         createLogger(file.string());
+        if (library.pVexaGetLogDir == nullptr) {
+            VEXA_LOG_WARN("The renderer library names no log folder; logging to {}", file.string());
+        }
     } catch (const std::exception& e) {
         reportDisabled(e.what());
         disableLogging();

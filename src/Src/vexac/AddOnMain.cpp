@@ -12,6 +12,8 @@
 #include "vexac/ResourceIds.hpp"
 #include "vexac/UpdateFiles.hpp"
 
+#include <exception>
+
 namespace {
 
 // The add-on type the host receives from this add-on on every start.
@@ -57,6 +59,9 @@ GSErrCode Initialize() {
         result |= vexac::installMenuHandlers();
     } catch (const std::exception& e) {
         VEXA_LOG_ERROR("{}", e.what());
+        result |= APIERR_GENERAL;
+    } catch (...) {
+        VEXA_LOG_ERROR("Unkown exception.");
         result |= APIERR_GENERAL;
     }
 
