@@ -3,8 +3,10 @@
 // handler's trace line.
 
 #include "logging_support.hpp"
+#include "renderer/RendererLibrary.hpp"
 #include "shell_host_support.hpp"
 #include "util/logging.hpp"
+#include "util/platform.hpp"
 #include "vexac/ProjectEventNames.hpp"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,24 @@ TEST_F(AddOnInHost, EntryPointsRunInOrderWithTheirResults) {
         addOnLines({"CheckAddOnEnvironment ->", "RegisterAddOnInterface ->", "Initialize ->", "FreeData ->"});
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << host->transcript().str();
     EXPECT_FALSE(host->transcript().contains(sim::LineKind::Error, "")) << host->transcript().str();
+}
+
+// The start-up clean-up runs on the installation the host runs from: the build's bin folder, whose
+// VexaSync subfolder holds the marker. Only ".old" files are planted there: a stray ".new" left by a
+// failing test could be swapped in by a later quit.
+TEST_F(AddOnInHost, CheckAddOnEnvironmentRemovesCopiesKeptByTheLastSwap) {
+    const fs::path bin = platform::executablePath().parent_path();
+    ASSERT_TRUE(fs::exists(bin / "VexaSync" / "XReadCfg.txt")) << bin;
+    const fs::path moduleOld = bin / "VexaSync" / "VexaC" / "vexac_28_en.apx.old";
+    const fs::path libraryOld = bin / (std::string(renderer::kRendererLibraryFileName) + ".old");
+    shelltest::writeFile(moduleOld, "previous module");
+    shelltest::writeFile(libraryOld, "previous library");
+
+    start(std::nullopt);
+    EXPECT_EQ(host->entryPoints().checkEnvironment, 2);
+    EXPECT_FALSE(fs::exists(moduleOld));
+    EXPECT_FALSE(fs::exists(libraryOld));
+    EXPECT_TRUE(fs::exists(bin / "VexaSync" / "VexaC" / "vexac_28_en.apx"));
 }
 
 TEST_F(AddOnInHost, WithTraceLevelEntryPointsAndEventsLeaveTraceRecords) {
