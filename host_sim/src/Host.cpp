@@ -192,7 +192,8 @@ void Host::openProject() {
         projectOpen = true;
         opened = projectState;
     }
-    lines.add(LineKind::Host, "project opened: " + describeProject(opened));
+    lines.add(LineKind::Host,
+              "project opened: " + describeProject(opened) + ", " + windowName(currentWindow()));
     hub.fireProjectEvent(APINotify_Open);
 }
 
@@ -261,7 +262,7 @@ void Host::switchWindow(API_WindowTypeID kind) {
         }
         window = kind;
     }
-    lines.add(LineKind::Host, "active window: kind " + std::to_string(kind));
+    lines.add(LineKind::Host, "active window: " + windowName(kind));
     hub.fireProjectEvent(APINotify_ChangeWindow);
 }
 

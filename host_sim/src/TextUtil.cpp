@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
 
 namespace sim {
 
@@ -78,6 +79,23 @@ std::string errorText(GSErrCode code) {
         return text + " (missing function)";
     default:
         return text;
+    }
+}
+
+std::string windowName(API_WindowTypeID kind) {
+    switch (kind) {
+    case APIWind_FloorPlanID:
+        return "floor plan";
+    case APIWind_SectionID:
+        return "section";
+    case APIWind_DetailID:
+        return "detail";
+    case APIWind_3DModelID:
+        return "3D window";
+    case APIWind_LayoutID:
+        return "layout";
+    default:
+        return "window kind " + std::to_string(kind);
     }
 }
 

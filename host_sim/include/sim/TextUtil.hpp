@@ -2,6 +2,7 @@
 // Small text helpers of the simulated host: quoting for the transcript, label matching, error names.
 
 #include "GSRoot.hpp"
+#include "HostAPI.hpp"
 
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ bool sameLabel(std::string_view a, std::string_view b);
 
 // A host error code as the transcript shows it: "0", or the hexadecimal code with its name when known.
 std::string errorText(GSErrCode code);
+
+// "3D window", "floor plan", ... ("window kind N" for others).
+std::string windowName(API_WindowTypeID kind);
 
 // "(x, y, z)" with up to six significant digits.
 std::string pointText(double x, double y, double z);
