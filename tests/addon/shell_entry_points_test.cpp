@@ -137,6 +137,28 @@ TEST_F(AddOnInHost, AtTheDefaultLevelThereAreNoTraceRecords) {
     }
 }
 
+// The real module, loaded and unloaded by the host: its log is complete when it is gone (not only after
+// the 3-second flusher), and the process's logger holds none of its code afterwards.
+TEST_F(AddOnInHost, UnloadingTheModuleFlushesItsLogAndRestoresTheProcessLogger) {
+    {
+        shelltest::ScopedEnv logLevel(util::kLogLevelVariable, "trace");
+        host = std::make_unique<sim::Host>(shelltest::savedProjectIn3DWindow());
+        host->load(VEXA_ADDON_MODULE);
+    }
+    host->quit();
+    ASSERT_TRUE(host->transcript().contains(sim::LineKind::AddOn, "unloaded"));
+    ASSERT_FALSE(host->transcript().contains(sim::LineKind::AddOn, "resident")) << host->transcript().str();
+
+    const auto lines = shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front().function, "Initialize");
+    EXPECT_EQ(lines.back().function, "FreeData");
+    EXPECT_EQ(spdlog::default_logger(), previous);
+    EXPECT_EQ(spdlog::get(util::kLoggerName), nullptr);
+    spdlog::default_logger()->info(
+        "the host logs on"); // would run unloaded code if the module's logger stayed
+}
+
 // A host function the add-on needs is missing: every call answers the host's code, the others still
 // run, and the entry point answers the OR of the results.
 struct MissingSlotCase {
@@ -166,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.slot); });
 
 TEST(AddOnModule, EntryPointsAnswerTheGeneralErrorBeforeTheFunctionTable) {
-    sim::AddOnModule module = sim::AddOnModule::load(VEXA_ADDON_MODULE);
-    EXPECT_TRUE(module.warnings().empty());
+    sim::AddOnModule module = sim::AddOnModule::load(VEXA_ADDON_MODULE); // throws on a resource clash
     EXPECT_EQ(module.resources().stringLists.count(32500), 1u);
     API_ExportedFuncs funcs;
     module.getExportedFuncAddrs()(&funcs);

@@ -36,9 +36,7 @@ inline std::vector<std::string> resourceDocuments() {
 }
 
 inline sim::AddOnModule linkedAddOn() {
-    std::vector<std::string> warnings;
-    RS::ModuleResources resources = sim::mergeResourceDocuments(resourceDocuments(), &warnings);
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    RS::ModuleResources resources = sim::mergeResourceDocuments(resourceDocuments());
     return sim::AddOnModule::linked("vexac (linked)", &GetExportedFuncAddrs, &SetImportedFuncAddrs,
                                     std::move(resources));
 }

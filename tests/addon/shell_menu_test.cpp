@@ -81,10 +81,7 @@ TEST(Menu, EachHandlerReachesItsCommand) {
 // Each Chinese copy has the English list's shape: the same number of strings and the same menu control
 // codes after the label; the dialogs have the same size and items, only their texts differ.
 TEST(Resources, ChineseCopiesMatchTheEnglishOnes) {
-    std::vector<std::string> warnings;
-    const RS::ModuleResources resources =
-        sim::mergeResourceDocuments(shelltest::resourceDocuments(), &warnings);
-    EXPECT_TRUE(warnings.empty());
+    const RS::ModuleResources resources = sim::mergeResourceDocuments(shelltest::resourceDocuments());
 
     const auto codes = [](const GS::UniString& text) {
         const std::string utf8 = text.ToUtf8();

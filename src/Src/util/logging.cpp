@@ -26,6 +26,37 @@ void reportDisabled(const char* reason) {
     std::fprintf(stderr, "VexaC: logging disabled: %s\n", reason);
 }
 
+// The logging library's registry is shared by the process and outlives this module when the host
+// unloads it. The logger, its sinks and their shared-pointer control blocks hold code of this module,
+// so they must leave the registry while the module is still loaded: as the module unloads, this flushes
+// and releases them and puts back the default logger the process had before. Created on the first
+// set-up, after the registry itself, so it goes before the registry at process exit too.
+class ReleaseAtUnload {
+public:
+    ReleaseAtUnload() : processDefault(spdlog::default_logger()) {}
+    ~ReleaseAtUnload() {
+        try {
+            if (const auto current = spdlog::default_logger(); current != nullptr) {
+                current->flush();
+            }
+            spdlog::set_default_logger(processDefault);
+            spdlog::drop(kLoggerName);
+        } catch (...) {
+        }
+    }
+    ReleaseAtUnload(const ReleaseAtUnload&) = delete;
+    ReleaseAtUnload& operator=(const ReleaseAtUnload&) = delete;
+
+private:
+    std::shared_ptr<spdlog::logger> processDefault;
+};
+
+void setDefaultLogger(std::shared_ptr<spdlog::logger> logger) {
+    static ReleaseAtUnload release;
+    // Replaces the registry's entry under the same name, so a second set-up does not fail.
+    spdlog::set_default_logger(std::move(logger));
+}
+
 } // namespace
 
 std::filesystem::path fallbackLogFolder() {
@@ -67,8 +98,7 @@ void createLogger(const std::string& filePath, std::size_t maxFileSize) {
     auto logger = std::make_shared<spdlog::logger>(kLoggerName, std::move(sink));
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
         kLogPattern, spdlog::pattern_time_type::local, kLogLineEnd));
-    // Replaces the registry's entry under the same name, so a second set-up does not fail.
-    spdlog::set_default_logger(std::move(logger));
+    setDefaultLogger(std::move(logger));
     spdlog::flush_every(kLogFlushInterval);
     if (const auto specification = readLogLevelVariable()) {
         applyLogLevelSpecification(*specification);
@@ -79,7 +109,7 @@ void disableLogging() {
     auto logger =
         std::make_shared<spdlog::logger>(kLoggerName, std::make_shared<spdlog::sinks::null_sink_mt>());
     logger->set_level(spdlog::level::off); // the level test fails first, so a record costs nothing
-    spdlog::set_default_logger(std::move(logger));
+    setDefaultLogger(std::move(logger));
 }
 
 void initLogging() noexcept {
