@@ -91,6 +91,21 @@ TEST_F(FixtureHost, TasksStillWaitingAtQuitRunBeforeTheAddOnIsFreed) {
     EXPECT_EQ(host->functionTable().postToMainThread([] {}), APIERR_GENERAL);
 }
 
+TEST_F(FixtureHost, AWorkerThreadReadsTheHostWhileTheMainThreadEdits) {
+    start();
+    host->runMenuCommand("Background Export");
+    double x = 0;
+    const bool finished = host->pumpUntil([&] {
+        host->moveElement(host_test::wallA, {x += 1, 0, 0}); // new snapshots while the worker exports
+        return !alerts().empty();
+    });
+    ASSERT_TRUE(finished);
+    const std::vector<std::string> shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Background: 50 exports, 3 elements, highest generation id ", 0), 0u)
+        << shown[0];
+}
+
 TEST_F(FixtureHost, AScenarioCanCancelTheProgressWindow) {
     start();
     EXPECT_EQ(host->runMenuCommand("Progress"), NoError);

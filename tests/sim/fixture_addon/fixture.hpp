@@ -27,6 +27,7 @@ inline constexpr std::int16_t FloorOnlyCmd = 32012;
 inline constexpr std::int16_t FollowCameraCmd = 32013;
 inline constexpr std::int16_t ChooseFolderCmd = 32014;
 inline constexpr std::int16_t StopTrackingCmd = 32015;
+inline constexpr std::int16_t BackgroundExportCmd = 32016;
 
 inline constexpr std::int16_t NameList = 100;
 inline constexpr std::int16_t MessageDialogId = 32050;
@@ -49,6 +50,8 @@ GSErrCode stopTracking();
 GSErrCode followCamera();
 void showPalette();
 void noteQuit();
+GSErrCode startBackgroundExport();
+void joinBackgroundExport();
 
 std::string guidText(const API_Guid& guid);
 std::string codeText(GSErrCode code);

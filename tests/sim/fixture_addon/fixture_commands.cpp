@@ -128,6 +128,8 @@ GSErrCode commandHandler(const API_MenuParams* params) {
         return NoError;
     case FollowCameraCmd:
         return followCamera();
+    case BackgroundExportCmd:
+        return startBackgroundExport();
     case ReportCmd:
         DGAlert(-3, "Report", GS::UniString(journalText()), "", "OK");
         return NoError;

@@ -19,10 +19,10 @@ std::thread::id initializeThread;
 // The entry points seen so far: C(heck), R(egister), I(nitialize), Q(uit event), F(reeData).
 std::string calls;
 
-constexpr std::int16_t commands[] = {ShowMessageCmd,    EditTextCmd,     StuckDialogCmd, ChooseFileCmd,
-                                     PostFromThreadCmd, ProgressCmd,     ProbeSlotsCmd,  StartTrackingCmd,
-                                     ToggleCheckCmd,    EnableToggleCmd, ReportCmd,      FloorOnlyCmd,
-                                     FollowCameraCmd,   ChooseFolderCmd, StopTrackingCmd};
+constexpr std::int16_t commands[] = {
+    ShowMessageCmd,  EditTextCmd,      StuckDialogCmd,  ChooseFileCmd,      PostFromThreadCmd, ProgressCmd,
+    ProbeSlotsCmd,   StartTrackingCmd, ToggleCheckCmd,  EnableToggleCmd,    ReportCmd,         FloorOnlyCmd,
+    FollowCameraCmd, ChooseFolderCmd,  StopTrackingCmd, BackgroundExportCmd};
 
 } // namespace
 
@@ -100,6 +100,7 @@ GSErrCode Initialize() {
 }
 
 GSErrCode FreeData() {
+    fixture::joinBackgroundExport();
     // The host sends the quit event before it frees the add-on.
     const GSErrCode result = fixture::calls == "CRIQ" ? NoError : APIERR_GENERAL;
     fixture::calls.clear();
