@@ -89,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DocumentCase>& info) { return info.param.label; });
 
 struct ColourCase {
+    std::string label;
     ModelerAPI::Color colour;
     std::u16string text;
 };
@@ -100,14 +101,16 @@ TEST_P(ColourFormat, TruncatesAndKeepsTheLowEightBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Material, ColourFormat,
-                         ::testing::Values(ColourCase{{1.0, 0.5, 0.0}, u"#FF7F00"},
-                                           ColourCase{{0.999, 1.5, -0.1}, u"#FE7EE7"},
-                                           ColourCase{{-1.0, 2.0, 3.0}, u"#01FEFD"},
-                                           ColourCase{{0.2, 0.4, 0.6}, u"#336699"},
-                                           ColourCase{{0.25, 0.75, 0.0625}, u"#3FBF0F"},
-                                           ColourCase{{std::numeric_limits<double>::quiet_NaN(),
+                         ::testing::Values(ColourCase{"HalfTruncates", {1.0, 0.5, 0.0}, u"#FF7F00"},
+                                           ColourCase{"NearOneAndWrapAround", {0.999, 1.5, -0.1}, u"#FE7EE7"},
+                                           ColourCase{"WholeMultiplesWrap", {-1.0, 2.0, 3.0}, u"#01FEFD"},
+                                           ColourCase{"InexactProducts", {0.2, 0.4, 0.6}, u"#336699"},
+                                           ColourCase{"BinaryFractions", {0.25, 0.75, 0.0625}, u"#3FBF0F"},
+                                           ColourCase{"NotAnInteger",
+                                                      {std::numeric_limits<double>::quiet_NaN(),
                                                        std::numeric_limits<double>::infinity(), 1e10},
-                                                      u"#000000"}));
+                                                      u"#000000"}),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.label; });
 
 TEST(MaterialNumbers, FixedAndGeneralFormats) {
     EXPECT_EQ(MeshUtil::formatFixed6(0.75), "0.750000");

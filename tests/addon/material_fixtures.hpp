@@ -41,7 +41,9 @@ inline ModelerAPI::Data::Texture makeTexture(std::string name, std::int32_t widt
     texture.pixelXSize = width;
     texture.pixelYSize = height;
     texture.pixels.resize(bytes.size() / 4);
-    std::memcpy(texture.pixels.data(), bytes.data(), texture.pixels.size() * 4);
+    if (!texture.pixels.empty()) {
+        std::memcpy(texture.pixels.data(), bytes.data(), texture.pixels.size() * 4);
+    }
     return texture;
 }
 

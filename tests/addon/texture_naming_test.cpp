@@ -13,6 +13,7 @@ namespace mesh_test {
 namespace {
 
 struct NameCase {
+    std::string label;
     std::u16string textureName;
     std::int32_t index;
     std::u16string fileName;
@@ -27,15 +28,21 @@ TEST_P(TextureFileNaming, StemOfTheTextureNameWithPng) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texture, TextureFileNaming,
-    ::testing::Values(NameCase{u"Brick.jpg", 1, u"Brick.png"},
-                      NameCase{u"C:\\Maps\\Oak floor.tif", 1, u"Oak floor.png"},
-                      NameCase{u"a.b.png", 1, u"a.b.png"}, NameCase{u".jpg", 1, u".jpg.png"},
-                      NameCase{u"wood.", 1, u"wood.png"}, NameCase{u"", 7, u"texture7.png"},
-                      NameCase{u"C:\\Maps\\", 12, u"texture12.png"}, NameCase{u"maps/stone", 1, u"stone.png"},
-                      NameCase{u"D:/x\\y/z.q.r", 1, u"z.q.png"}, NameCase{u"C:\\Maps\\.", 1, u"..png"},
-                      NameCase{u"..", 1, u"...png"}, NameCase{u"dir.v2\\plain", 1, u"plain.png"},
-                      NameCase{u"Ziegel\u00e4\u4e2d.jpeg", 1, u"Ziegel\u00e4\u4e2d.png"},
-                      NameCase{u"", -3, u"texture-3.png"}));
+    ::testing::Values(NameCase{"PlainName", u"Brick.jpg", 1, u"Brick.png"},
+                      NameCase{"WindowsPath", u"C:\\Maps\\Oak floor.tif", 1, u"Oak floor.png"},
+                      NameCase{"OnlyLastExtension", u"a.b.png", 1, u"a.b.png"},
+                      NameCase{"OnlyAnExtension", u".jpg", 1, u".jpg.png"},
+                      NameCase{"TrailingDot", u"wood.", 1, u"wood.png"},
+                      NameCase{"EmptyName", u"", 7, u"texture7.png"},
+                      NameCase{"EndsInSeparator", u"C:\\Maps\\", 12, u"texture12.png"},
+                      NameCase{"ForwardSlashes", u"maps/stone", 1, u"stone.png"},
+                      NameCase{"MixedSeparators", u"D:/x\\y/z.q.r", 1, u"z.q.png"},
+                      NameCase{"SingleDotComponent", u"C:\\Maps\\.", 1, u"..png"},
+                      NameCase{"TwoDots", u"..", 1, u"...png"},
+                      NameCase{"DotOnlyInFolder", u"dir.v2\\plain", 1, u"plain.png"},
+                      NameCase{"NonAscii", u"Ziegel\u00e4\u4e2d.jpeg", 1, u"Ziegel\u00e4\u4e2d.png"},
+                      NameCase{"NegativeIndex", u"", -3, u"texture-3.png"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.label; });
 
 TEST(TextureNameRegistry, SameStemDifferentTexturesGetDistinctFiles) {
     MeshUtil::TextureNameRegistry names;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <system_error>
-#include <vector>
 
 namespace MeshUtil {
 
@@ -37,10 +36,11 @@ TextureDataPtr writeTexture(const ModelerAPI::Texture& texture, std::int32_t ind
     }
     const GS::UniString textureName = texture.GetName();
 
-    const std::int32_t pixelCount = std::max(texture.GetPixelMapSize(), 0);
-    std::vector<ModelerAPI::Texture::ARGBPixel> pixels(static_cast<std::size_t>(pixelCount));
-    if (!pixels.empty()) {
-        texture.GetPixelMap(pixels.data());
+    // The host fills every pixel, so the buffer is not cleared first (4 MiB for a 1024 x 1024 map).
+    const auto pixelCount = static_cast<std::size_t>(std::max(texture.GetPixelMapSize(), 0));
+    const auto pixels = std::make_unique_for_overwrite<ModelerAPI::Texture::ARGBPixel[]>(pixelCount);
+    if (pixelCount > 0) {
+        texture.GetPixelMap(pixels.get());
     }
     const std::int32_t width = texture.GetPixelMapXSize();
     const std::int32_t height = texture.GetPixelMapYSize();
@@ -59,7 +59,7 @@ TextureDataPtr writeTexture(const ModelerAPI::Texture& texture, std::int32_t ind
     // The bytes go over unchanged. A host that reports more pixels than the map's rows hold must not
     // write past the pixmap.
     const std::size_t mapPixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    BNCopyMemory(pixMapMemory, pixels.data(), std::min(pixels.size(), mapPixels) * bytesPerPixel);
+    BNCopyMemory(pixMapMemory, pixels.get(), std::min(pixelCount, mapPixels) * bytesPerPixel);
 
     std::u16string fileName = names.claimFileName(textureFolder, textureName.ToU16String(), index);
     std::u16string filePath = joinTexturePath(textureFolder, fileName);
