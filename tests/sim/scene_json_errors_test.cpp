@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct BadScene {
     const char* json;
     std::vector<const char*> expected; // parts of the message, in any order
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadScene& scene, std::ostream* out) {
+    *out << scene.what;
+}
 
 // A triangle body in an element, for cases about polygons.
 #define TRI_ELEMENT(polygon)                                                                                                                  \
