@@ -23,7 +23,7 @@ ModelerAPI::Data::Material texturedMaterial(std::int32_t index, std::string name
 
 class MaterialPass : public ::testing::Test {
 protected:
-    MaterialPass() : out("package") { vexa_standin::reset(); }
+    MaterialPass() : out("package") { resetRendererStandin(); }
 
     // An exporter on `materials` whose texture folder is `folder` (default: vexa_texture/ beside the
     // package).

@@ -35,7 +35,7 @@ Data::MeshBody triangleBody() {
 class ElementTraversal : public ::testing::Test {
 protected:
     ElementTraversal() {
-        vexa_standin::reset();
+        resetRendererStandin();
         data->materials = {namedMaterial(1, "Brick"), namedMaterial(2, "Glass")};
     }
 

@@ -5,10 +5,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
 namespace mesh_test {
+
+// Loads the stand-in from the build's own folder before anyone asks for it by its bare name: the
+// add-on's loader and the inspection functions then find it loaded, also in sanitizer builds, whose
+// interposed dlopen does not search the test program's run path.
+inline void loadRendererStandin() {
+    static void* const handle = dlopen(VEXA_BIN_DIR "/libvexaplugin.so", RTLD_NOW | RTLD_GLOBAL);
+    (void)handle;
+}
+
+// Forgets everything the stand-in has received so far.
+inline void resetRendererStandin() {
+    loadRendererStandin();
+    vexa_standin::reset();
+}
 
 // The journal's records for `session` (every record that names no session is left out), in call order.
 inline std::vector<nlohmann::json> journalOf(std::uint64_t session) {

@@ -46,7 +46,7 @@ TEST(SampleBuilding, PackagePassesSendEveryMaterialAndElement) {
     auto data = std::make_shared<Data::Model>(scene.model);
     ModelerAPI::Model model;
     model.Attach(data);
-    vexa_standin::reset();
+    resetRendererStandin();
     const TempFolder out("sample");
     const ProgressHost host;
     const LogCapture log;
