@@ -154,6 +154,11 @@ void Host::unloadAddOn() {
     // the host owns, and the observers of the 3D view (they hear that their sight is gone).
     hub.clear();
     menus.clear();
+    // The host closes the add-on's palettes; an add-on linked into the process keeps its palette
+    // objects, and shows them again when it is attached to the next host.
+    for (DG::Palette* palette : ui.visiblePalettes()) {
+        palette->Hide();
+    }
     Modeler::SightPtr old;
     {
         std::lock_guard lock(stateMutex);
