@@ -172,8 +172,12 @@ std::optional<GSErrCode> EventHub::fireProjectEvent(API_NotifyEventID code) {
         transcript.add(LineKind::Event, projectEventName(code) + " (not delivered)");
         return std::nullopt;
     }
+    // The line comes first, so that what the handler does reads after it; a failure is added after.
+    transcript.add(LineKind::Event, projectEventName(code));
     const GSErrCode result = handler(code, 0);
-    transcript.add(LineKind::Event, projectEventName(code) + " -> " + errorText(result));
+    if (result != NoError) {
+        transcript.add(LineKind::Event, projectEventName(code) + " -> " + errorText(result));
+    }
     return result;
 }
 
@@ -183,12 +187,15 @@ GSErrCode EventHub::deliver(APIElementEventHandlerProc handler, API_ElementDBEve
     event.notifID = code;
     event.elemHead.typeID = type;
     event.elemHead.guid = GSGuid2APIGuid(guid);
-    const GSErrCode result = handler(&event);
     std::string line = "element " + elementEventName(code);
     if (code != APINotifyElement_EndEvents) {
         line += " " + guid.ConvertToString() + " (type " + std::to_string(type) + ")";
     }
-    transcript.add(LineKind::Event, line + " -> " + errorText(result));
+    transcript.add(LineKind::Event, line);
+    const GSErrCode result = handler(&event);
+    if (result != NoError) {
+        transcript.add(LineKind::Event, line + " -> " + errorText(result));
+    }
     return result;
 }
 
@@ -232,6 +239,8 @@ std::size_t EventHub::fireAttributesModified(const std::vector<API_Guid>& attrib
             ids.push_back(owned.id);
         }
     }
+    transcript.add(LineKind::Event, "attributes modified (" + std::to_string(attributes.size()) + "), " +
+                                        std::to_string(ids.size()) + " handler(s)");
     std::size_t called = 0;
     for (const API_Guid& id : ids) {
         API_IAttributeEventHandler* handler = nullptr;
@@ -248,8 +257,6 @@ std::size_t EventHub::fireAttributesModified(const std::vector<API_Guid>& attrib
             ++called;
         }
     }
-    transcript.add(LineKind::Event, "attributes modified (" + std::to_string(attributes.size()) + ") -> " +
-                                        std::to_string(called) + " handler(s)");
     return called;
 }
 
