@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -64,6 +65,10 @@ struct LevelCase {
     std::optional<std::string> specification;
     const char* expectedLevels; // letters of emitAllLevels' records that are written
 };
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LevelSpecificationTest : public LogFileTest, public ::testing::WithParamInterface<LevelCase> {};
 

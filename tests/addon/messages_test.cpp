@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct CatalogueCase {
     std::int32_t icon; // item 3's icon
     bool standardIcon;
 };
+
+void PrintTo(const CatalogueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CatalogueMessage : public MessagesInHost, public ::testing::WithParamInterface<CatalogueCase> {};
 
@@ -157,6 +162,10 @@ struct AlertCase {
     const char* title;
     const char* text;
 };
+
+void PrintTo(const AlertCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HostAlert : public MessagesInHost, public ::testing::WithParamInterface<AlertCase> {};
 
