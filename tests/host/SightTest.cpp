@@ -49,8 +49,8 @@ TEST(CameraTest, IsNearComparesEveryCoordinateAndAngle) {
 }
 
 TEST(SightTest, ObserversHearCameraChangesOnTheCallingThreadAndMayReadTheSight) {
+    RecordingObserver a, b; // outlive the sight, which tells its remaining observers when it goes
     Modeler::Sight sight;
-    RecordingObserver a, b;
     sight.Attach(a);
     sight.Attach(a); // once only
     sight.Attach(b);
@@ -70,8 +70,8 @@ TEST(SightTest, ObserversHearCameraChangesOnTheCallingThreadAndMayReadTheSight) 
 }
 
 TEST(SightTest, AnObserverDetachedDuringANotificationIsNotCalled) {
-    Modeler::Sight sight;
     RecordingObserver first, second;
+    Modeler::Sight sight;
     first.onChange = [&] { sight.Detach(second); };
     sight.Attach(first);
     sight.Attach(second);
@@ -101,8 +101,8 @@ public:
 };
 
 TEST(SightTest, CameraChangesFromSeveralThreadsReachEveryObserverOnce) {
-    Modeler::Sight sight;
     CountingObserver watcher;
+    Modeler::Sight sight;
     sight.Attach(watcher);
     constexpr int Threads = 4, ChangesPerThread = 200;
     CountingObserver passing[Threads]; // attach and detach while other threads notify
