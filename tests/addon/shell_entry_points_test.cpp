@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,6 +142,12 @@ TEST_F(AddOnInHost, AtTheDefaultLevelThereAreNoTraceRecords) {
 // The real module, loaded and unloaded by the host: its log is complete when it is gone (not only after
 // the 3-second flusher), and the process's logger holds none of its code afterwards.
 TEST_F(AddOnInHost, UnloadingTheModuleFlushesItsLogAndRestoresTheProcessLogger) {
+    const auto registered = [] {
+        std::set<std::shared_ptr<spdlog::logger>> loggers;
+        spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& logger) { loggers.insert(logger); });
+        return loggers;
+    };
+    const auto before = registered();
     {
         shelltest::ScopedEnv logLevel(util::kLogLevelVariable, "trace");
         host = std::make_unique<sim::Host>(shelltest::savedProjectIn3DWindow());
@@ -157,7 +164,7 @@ TEST_F(AddOnInHost, UnloadingTheModuleFlushesItsLogAndRestoresTheProcessLogger) 
     EXPECT_EQ(lines.front().function, "Initialize");
     EXPECT_EQ(lines.back().function, "FreeData");
     EXPECT_EQ(spdlog::default_logger(), previous);
-    EXPECT_EQ(spdlog::get(util::kLoggerName), nullptr);
+    EXPECT_EQ(registered(), before);
     spdlog::default_logger()->info(
         "the host logs on"); // would run unloaded code if the module's logger stayed
 }

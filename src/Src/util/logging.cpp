@@ -29,32 +29,44 @@ void reportDisabled(const char* reason) {
 // The logging library's registry is shared by the process and outlives this module when the host
 // unloads it. The logger, its sinks and their shared-pointer control blocks hold code of this module,
 // so they must leave the registry while the module is still loaded: as the module unloads, this flushes
-// and releases them and puts back the default logger the process had before. Created on the first
-// set-up, after the registry itself, so it goes before the registry at process exit too.
+// the logger installed last, takes it out of the registry and, where it is still the default, puts back
+// the default logger the process had before. Created on the first set-up, after the registry itself,
+// so it also goes before the registry at process exit.
 class ReleaseAtUnload {
 public:
     ReleaseAtUnload() : processDefault(spdlog::default_logger()) {}
     ~ReleaseAtUnload() {
         try {
-            if (const auto current = spdlog::default_logger(); current != nullptr) {
-                current->flush();
+            const std::shared_ptr<spdlog::logger> ours = installed.lock();
+            if (ours == nullptr) {
+                return;
             }
-            spdlog::set_default_logger(processDefault);
-            spdlog::drop(kLoggerName);
+            ours->flush();
+            const std::shared_ptr<spdlog::logger> current = spdlog::default_logger();
+            if (spdlog::get(ours->name()) == ours) {
+                spdlog::drop(ours->name()); // also clears the default when it bears the same name
+            }
+            spdlog::set_default_logger(current == ours ? processDefault : current);
         } catch (...) {
         }
     }
     ReleaseAtUnload(const ReleaseAtUnload&) = delete;
     ReleaseAtUnload& operator=(const ReleaseAtUnload&) = delete;
 
+    void install(const std::shared_ptr<spdlog::logger>& logger) {
+        installed = logger;
+        // Replaces the registry's entry under the same name, so a second set-up does not fail.
+        spdlog::set_default_logger(logger);
+    }
+
 private:
     std::shared_ptr<spdlog::logger> processDefault;
+    std::weak_ptr<spdlog::logger> installed;
 };
 
-void setDefaultLogger(std::shared_ptr<spdlog::logger> logger) {
+void setDefaultLogger(const std::shared_ptr<spdlog::logger>& logger) {
     static ReleaseAtUnload release;
-    // Replaces the registry's entry under the same name, so a second set-up does not fail.
-    spdlog::set_default_logger(std::move(logger));
+    release.install(logger);
 }
 
 } // namespace
@@ -98,7 +110,7 @@ void createLogger(const std::string& filePath, std::size_t maxFileSize) {
     auto logger = std::make_shared<spdlog::logger>(kLoggerName, std::move(sink));
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
         kLogPattern, spdlog::pattern_time_type::local, kLogLineEnd));
-    setDefaultLogger(std::move(logger));
+    setDefaultLogger(logger);
     spdlog::flush_every(kLogFlushInterval);
     if (const auto specification = readLogLevelVariable()) {
         applyLogLevelSpecification(*specification);
@@ -109,7 +121,7 @@ void disableLogging() {
     auto logger =
         std::make_shared<spdlog::logger>(kLoggerName, std::make_shared<spdlog::sinks::null_sink_mt>());
     logger->set_level(spdlog::level::off); // the level test fails first, so a record costs nothing
-    setDefaultLogger(std::move(logger));
+    setDefaultLogger(logger);
 }
 
 void initLogging() noexcept {
