@@ -38,7 +38,7 @@ std::int32_t CheckAddOnEnvironment(API_EnvirParams* envir) {
 }
 
 GSErrCode RegisterAddOnInterface() {
-    // The update issue starts the background update request here (checkForUpdate), result ignored.
+    // To come: the background update request starts here (checkForUpdate), its result ignored.
     try {
         return vexac::registerMenuCommands();
     } catch (...) {
@@ -50,7 +50,7 @@ GSErrCode Initialize() {
     util::initLogging();
     VEXA_LOG_TRACE("");
 
-    // The analytics issue adds here, in this order: analytics::init (product 1, "Archicad"), the
+    // To come, in this order: analytics::init (product 1, "Archicad"), the
     // GA-only event "P_ac_launch", the renderer library's client id (VexaGetCid) and analytics::start.
 
     GSErrCode result = NoError;
@@ -65,14 +65,14 @@ GSErrCode Initialize() {
         result |= APIERR_GENERAL;
     }
 
-    // The palette issue adds here: TogglePalette(), which shows the palette and checks "Vexa Toolbar".
+    // To come: TogglePalette(), which shows the palette and checks "Vexa Toolbar".
 
     return result;
 }
 
 GSErrCode FreeData() {
     VEXA_LOG_TRACE("");
-    // The analytics issue adds here: the usage statistics report "S_statistics", then
+    // To come: the usage statistics report "S_statistics", then
     // analytics::shutdown.
     return NoError;
 }
