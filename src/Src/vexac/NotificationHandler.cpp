@@ -11,7 +11,7 @@ GSErrCode NotificationHandler(API_NotifyEventID eventCode, std::int32_t /*param*
     try {
         VEXA_LOG_TRACE("{}", vexac::projectEventNames(eventCode));
 
-        // The palette issue arms here the scope action that refreshes the palette from the menu flags
+        // To come: the scope action that refreshes the palette from the menu flags
         // when the handler ends, whatever the event.
 
         switch (eventCode) {
@@ -20,7 +20,7 @@ GSErrCode NotificationHandler(API_NotifyEventID eventCode, std::int32_t /*param*
             // effect at the next start.
             vexac::swapInUpdateFiles(platform::executablePath());
             break;
-        // The live-link issue adds: APINotify_Open (observers on the project's elements),
+        // To come: APINotify_Open (observers on the project's elements),
         // APINotify_Close (link reset) and APINotify_ChangeWindow (menu states, view following).
         default:
             break;
