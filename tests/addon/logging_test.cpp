@@ -106,7 +106,7 @@ TEST_F(LogFileTest, TimedSectionLogsItsLabelAndSecondsWithoutSourceLocation) {
 
     const auto lines = records();
     ASSERT_EQ(lines.size(), 2u);
-    const std::regex seconds(R"(-?\d+(\.\d+)?(e-?\d+)?)");
+    const std::regex seconds(R"(\d+(\.\d+)?(e-?\d+)?)");
     const char* labels[] = {"Zip vxa", "Export scene"};
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(lines[i].level, 'I');

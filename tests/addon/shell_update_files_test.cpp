@@ -170,6 +170,21 @@ TEST_F(InstallationTree, ModuleReplacementAloneLeavesTheLibraryInPlace) {
     EXPECT_FALSE(fs::exists(library(".old")));
 }
 
+// When the system cannot tell the executable's path, the library's names would be relative to the
+// current folder: nothing there may be deleted or renamed.
+TEST_F(InstallationTree, UnknownExecutablePathTouchesNothingInTheCurrentFolder) {
+    writeFile(library(".old"), "old library");
+    writeFile(library(".new"), "new library");
+    const fs::path previous = fs::current_path();
+    fs::current_path(exeFolder);
+    vexac::removeLeftOverUpdateFiles(fs::path());
+    const bool swapped = vexac::swapInUpdateFiles(fs::path());
+    fs::current_path(previous);
+    EXPECT_FALSE(swapped);
+    EXPECT_EQ(readFile(library(".old")), "old library");
+    EXPECT_EQ(readFile(library(".new")), "new library");
+}
+
 TEST(PathBuffer, PathsThatDoNotFitAreRecognised) {
     EXPECT_TRUE(vexac::fitsPathBuffer(fs::path("/") / std::string(258, 'a')));  // 259 characters
     EXPECT_FALSE(vexac::fitsPathBuffer(fs::path("/") / std::string(259, 'a'))); // 260: no room for NUL

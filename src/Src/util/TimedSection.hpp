@@ -13,8 +13,8 @@
 namespace util {
 
 inline auto timedSection(std::string label) {
-    return ScopeAction([label = std::move(label), start = std::chrono::high_resolution_clock::now()] {
-        const std::chrono::duration<double> elapsed = std::chrono::high_resolution_clock::now() - start;
+    return ScopeAction([label = std::move(label), start = std::chrono::steady_clock::now()] {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         spdlog::default_logger_raw()->log(spdlog::source_loc{}, spdlog::level::info, "{} Time eplased: {}",
                                           label, elapsed.count());
     });

@@ -124,6 +124,15 @@ void disableLogging() {
     setDefaultLogger(logger);
 }
 
+// Even the fallback allocates; nothing of it may leave the initialisation entry point.
+static void fallBackToNoLogging(const char* reason) noexcept {
+    try {
+        reportDisabled(reason);
+        disableLogging();
+    } catch (...) {
+    }
+}
+
 void initLogging() noexcept {
     try {
         const renderer::RendererLibrary& library = renderer::rendererLibrary();
@@ -133,11 +142,9 @@ void initLogging() noexcept {
             VEXA_LOG_WARN("The renderer library names no log folder; logging to {}", file.string());
         }
     } catch (const std::exception& e) {
-        reportDisabled(e.what());
-        disableLogging();
+        fallBackToNoLogging(e.what());
     } catch (...) {
-        reportDisabled("unknown error");
-        disableLogging();
+        fallBackToNoLogging("unknown error");
     }
 }
 

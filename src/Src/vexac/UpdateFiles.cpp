@@ -73,6 +73,12 @@ std::optional<fs::path> findAddOnRootFolder(const fs::path& executablePath) {
     return root;
 }
 
+// An executable path the system could not tell (empty) or a relative one would put the library's
+// names in the current folder, which holds nothing of the installation.
+static bool isUsableExecutablePath(const fs::path& executablePath) {
+    return !executablePath.empty() && executablePath.is_absolute();
+}
+
 UpdateFiles locateUpdateFiles(const fs::path& executablePath) {
     UpdateFiles files{std::nullopt,
                       fileSet(executablePath.parent_path() / renderer::kRendererLibraryFileName)};
@@ -83,6 +89,9 @@ UpdateFiles locateUpdateFiles(const fs::path& executablePath) {
 }
 
 void removeLeftOverUpdateFiles(const fs::path& executablePath) {
+    if (!isUsableExecutablePath(executablePath)) {
+        return;
+    }
     const UpdateFiles files = locateUpdateFiles(executablePath);
     // Without a root folder the module's names are unknown; the library's are still removed.
     if (files.module) {
@@ -94,6 +103,9 @@ void removeLeftOverUpdateFiles(const fs::path& executablePath) {
 }
 
 bool swapInUpdateFiles(const fs::path& executablePath) {
+    if (!isUsableExecutablePath(executablePath)) {
+        return false;
+    }
     const UpdateFiles files = locateUpdateFiles(executablePath);
     if (!files.module || !existsAndFits(files.module->next)) {
         return false;
