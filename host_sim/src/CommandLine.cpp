@@ -119,6 +119,19 @@ Scenario readScenario(const std::optional<std::string>& script) {
     return loadScenario(*script);
 }
 
+// Why the add-on did not start properly: an entry point that answered an error, or an error the host
+// wrote while loading it (an entry point that threw, for example). Empty when it started.
+std::string startFailure(const EntryPointResults& entries, const std::vector<std::string>& errors) {
+    const auto failed = [](const std::optional<GSErrCode>& result) { return result && *result != NoError; };
+    if (failed(entries.registerInterface)) {
+        return "RegisterAddOnInterface answered " + std::to_string(*entries.registerInterface);
+    }
+    if (failed(entries.initialize)) {
+        return "Initialize answered " + std::to_string(*entries.initialize);
+    }
+    return errors.empty() ? std::string() : errors.front();
+}
+
 int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     // The script is read first: a mistake in it is reported before anything is loaded.
     const Scenario scenario = readScenario(args.script);
@@ -140,7 +153,16 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
         }
     };
     try {
+        const std::size_t mark = host.transcript().size();
         host.load(args.addOn.value_or(defaultAddOnPath()));
+        const std::string failure =
+            startFailure(host.entryPoints(), host.transcript().texts(LineKind::Error, mark));
+        if (!failure.empty()) {
+            err << "vexac-sim: the add-on did not start: " << failure << '\n';
+            host.quit();
+            writeTranscript();
+            return 2;
+        }
         if (args.open) {
             host.openProject();
         }
@@ -156,9 +178,13 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
         const std::size_t mark = host.transcript().size();
         host.quit();
         const std::vector<std::string> errors = host.transcript().texts(LineKind::Error, mark);
+        const std::optional<GSErrCode> freeData = host.entryPoints().freeData;
         if (result.passed && !errors.empty()) {
             result.passed = false;
             result.message = "while quitting: " + errors.front();
+        } else if (result.passed && freeData && *freeData != NoError) {
+            result.passed = false;
+            result.message = "FreeData answered " + std::to_string(*freeData);
         }
     }
     writeTranscript();

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace sim {
 
@@ -48,8 +50,18 @@ void translate(API_CameraType& camera, const ModelerAPI::Vector& delta) {
 double number(const std::string& word, const char* what) {
     double value = 0;
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size()) {
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) {
         throw std::invalid_argument(std::string(what) + ": not a number: " + word);
+    }
+    return value;
+}
+
+// A material type is the host's 32-bit integer.
+double typeNumber(const std::string& word) {
+    const double value = number(word, "type");
+    if (value != std::trunc(value) || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        throw std::invalid_argument("type: not a 32-bit integer: " + word);
     }
     return value;
 }
@@ -83,7 +95,7 @@ MaterialChange MaterialChange::parse(const std::vector<std::string>& words) {
     } else if (property == "type") {
         expect(1);
         change.property = Property::Type;
-        change.value = number(words[1], "type");
+        change.value = typeNumber(words[1]);
     } else if (property == "name") {
         expect(1);
         change.property = Property::Name;

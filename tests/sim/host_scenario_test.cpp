@@ -264,6 +264,12 @@ TEST_F(HostCommandLine, StartUpProblemsExitWithTwo) {
     EXPECT_EQ(run("", {"--addon", (dir.path() / "missing.apx").string()}), 2);
     EXPECT_NE(err.str().find("cannot load the add-on"), std::string::npos) << err.str();
 
+    // An add-on whose initialisation answers an error did not start: the run fails before any step.
+    EXPECT_EQ(run("echo \"never\"\n", {"--empty-slot", "installMenuHandler"}), 2);
+    EXPECT_NE(err.str().find("the add-on did not start: Initialize answered"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(transcript().find("never"), std::string::npos);
+
     const std::vector<std::string> noScene = {"--script", "x.txt"};
     EXPECT_EQ(sim::runCommandLine(noScene, out, err), 2);
     EXPECT_NE(err.str().find("--scene is required"), std::string::npos);
