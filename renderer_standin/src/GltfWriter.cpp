@@ -14,6 +14,25 @@
 namespace standin {
 namespace {
 
+// A file name as a relative URI path segment: every byte but the unreserved characters is
+// percent-encoded, so names with blanks, '#' or '%' (and UTF-8 names) still resolve in a viewer.
+std::string uriPathSegment(const std::string& fileName) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : fileName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
 constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class GltfBuilder {
@@ -94,7 +113,7 @@ private:
         }
         tinygltf::Image image;
         image.name = fileName;
-        image.uri = "textures/" + fileName; // where the package keeps its texture files
+        image.uri = "textures/" + uriPathSegment(fileName); // where the package keeps its texture files
         model_.images.push_back(std::move(image));
         tinygltf::Texture texture;
         texture.source = static_cast<int>(model_.images.size() - 1);

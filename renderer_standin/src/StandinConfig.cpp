@@ -25,9 +25,14 @@ const std::vector<std::int32_t>& StandinConfig::sequence(StatusSequence which) c
 
 StandinConfig defaultConfig() {
     StandinConfig config;
+    // The user's own state folder, as the real library keeps its logs per user: a folder shared by all
+    // users (and by concurrent test processes) would mix their logs.
     const char* stateHome = std::getenv("XDG_STATE_HOME");
-    if (stateHome != nullptr && *stateHome != '\0') {
+    const char* home = std::getenv("HOME");
+    if (stateHome != nullptr && fs::path(stateHome).is_absolute()) {
         config.logFolder = fs::path(stateHome) / "vexa_logs";
+    } else if (home != nullptr && fs::path(home).is_absolute()) {
+        config.logFolder = fs::path(home) / ".local" / "state" / "vexa_logs";
     } else {
         std::error_code error;
         const auto temp = fs::temp_directory_path(error);

@@ -170,6 +170,19 @@ TEST_F(StandinGltfTest, SharedTextureFileIsOneImage) {
               model.materials.at(1).pbrMetallicRoughness.baseColorTexture.index);
 }
 
+TEST_F(StandinGltfTest, ImageAddressesArePercentEncoded) {
+    const renderer::Session s = lib().CreateSession();
+    lib().AddMaterial(s, u"A",
+                      materialXml(u"A", u"1.000000", u"#FFFFFF", u"C:\\Maps\\Oak floor.png").c_str());
+    lib().AddMaterial(s, u"B", materialXml(u"B", u"1.000000", u"#FFFFFF", u"/t/50%#\u00e4.png").c_str());
+    const auto meshFile = folder / "encoded.glb";
+    lib().SaveToFile(s, meshFile.u16string().c_str());
+    const auto model = load(meshFile);
+    ASSERT_EQ(model.images.size(), 2u);
+    EXPECT_EQ(model.images[0].uri, "textures/Oak%20floor.png");
+    EXPECT_EQ(model.images[1].uri, "textures/50%25%23%C3%A4.png");
+}
+
 TEST_F(StandinGltfTest, UnwritablePathIsJournaledAsAFailure) {
     const renderer::Session s = lib().CreateSession();
     const auto target = folder / "missing-folder" / "1.vexamesh";
