@@ -8,7 +8,7 @@ packages=(
   libtinyxml-dev libzip-dev libpng-dev libtbb-dev uuid-dev libassimp-dev
   libtinygltf-dev libstb-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   libbenchmark-dev g++-mingw-w64-x86-64 unzip
-  zipcmp zipmerge ziptool
+  zipcmp zipmerge ziptool xdg-utils
 )
 
 missing=()
