@@ -43,6 +43,7 @@ void MAExporter::exportElements() {
 
     ModelerAPI::Element element;
     ModelerAPI::MeshBody meshBody;
+    MeshUtil::MeshScratch scratch; // reused by every body of the traversal
     for (std::int32_t i = 1; i <= elementCount; ++i) {
         bool nodeOpen = false;
         try {
@@ -56,7 +57,7 @@ void MAExporter::exportElements() {
             nodeOpen = true;
             for (std::int32_t b = 1; b <= bodyCount; ++b) {
                 element.GetMeshBody(b, &meshBody);
-                MeshUtil::exportMeshBody(meshBody, *this);
+                MeshUtil::exportMeshBody(meshBody, *this, scratch);
             }
             nodeOpen = false;
             library.VexaEndNode(session);

@@ -122,18 +122,10 @@ void exportMeshBody(const ModelerAPI::MeshBody& meshBody, MeshHandler& handler, 
 }
 
 void exportMeshBody(const ModelerAPI::MeshBody& meshBody, MeshHandler& handler) {
-    thread_local MeshScratch threadScratch;
-    thread_local bool threadScratchInUse = false;
-    if (threadScratchInUse) {
-        // A receiver that builds another body from inside AddTriangles: the arrays it was handed are
-        // still in use, so this call gets its own.
-        MeshScratch own;
-        exportMeshBody(meshBody, handler, own);
-        return;
-    }
-    threadScratchInUse = true;
-    const util::ScopeAction release([] { threadScratchInUse = false; });
-    exportMeshBody(meshBody, handler, threadScratch);
+    // A store of its own per call: no thread-local state, which would keep the module loaded (and its
+    // buffers alive) for as long as the thread lives. Callers that convert many bodies pass one store.
+    MeshScratch scratch;
+    exportMeshBody(meshBody, handler, scratch);
 }
 
 } // namespace MeshUtil

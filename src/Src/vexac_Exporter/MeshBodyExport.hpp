@@ -28,7 +28,7 @@ struct MeshScratch {
 };
 
 // Converts the body and hands each visible polygon that yields at least one triangle to
-// handler.AddTriangles, in the host's polygon order. The scratch of the calling thread is used.
+// handler.AddTriangles, in the host's polygon order, with a working store of its own.
 // Host exceptions pass to the caller, except a failed texture-coordinate query, which gives (0, 0).
 void exportMeshBody(const ModelerAPI::MeshBody& meshBody, MeshHandler& handler);
 
