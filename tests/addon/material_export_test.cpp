@@ -165,6 +165,16 @@ TEST_F(MaterialPass, CancelAtTheThirdMaterial) {
     EXPECT_EQ(host.values(), (std::vector<std::int32_t>{1, 2, 3}));
 }
 
+// The material pass, unlike the element traversal, takes any non-zero answer as a cancellation.
+TEST_F(MaterialPass, AnyNonZeroCancelAnswerStops) {
+    WRL::MAExporter& pass = exporterFor({makeMaterial(101, "M1"), makeMaterial(102, "M2")});
+    host.cancelAfter(1, APIERR_GENERAL);
+
+    EXPECT_FALSE(pass.exportMaterials());
+
+    EXPECT_EQ(sentNames(), (std::vector<std::string>{"M1"}));
+}
+
 TEST_F(MaterialPass, RegisterMaterialSendsEveryTimeAndKeepsTheFirst) {
     WRL::MAExporter& pass = exporterFor({});
     auto first = std::make_shared<MeshUtil::MaterialData>();

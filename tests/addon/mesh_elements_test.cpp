@@ -187,5 +187,20 @@ TEST_F(ElementTraversal, CancelStopsAfterTheElementAtWhichItIsNoticed) {
     EXPECT_TRUE(log.problems().empty());
 }
 
+// The traversal stops on the host's cancel code only; another non-zero answer is no cancellation.
+TEST_F(ElementTraversal, AnAnswerOtherThanTheCancelCodeDoesNotStop) {
+    for (int n = 1; n <= 4; ++n) {
+        data->elements.push_back(element(n, {triangleBody()}));
+    }
+    const ModelerAPI::Model host3d = model();
+    SlowExporter exporter(host3d, std::chrono::milliseconds(70));
+    exporter.session = renderer::rendererLibrary().CreateSession();
+    host.cancelAfter(1, APIERR_GENERAL);
+
+    exporter.exportElements();
+
+    EXPECT_EQ(callsNamed(journalOf(exporter.session), "VexaBeginNode").size(), 4u);
+}
+
 } // namespace
 } // namespace mesh_test

@@ -166,6 +166,11 @@ public:
 
     // The `queries`-th next cancel query answers the host's cancel code, and every one after it.
     void cancelAfter(std::int32_t queries) { window.cancelAfter(queries); }
+    // From then on the host answers those queries with `code` instead of its cancel code.
+    void cancelAfter(std::int32_t queries, GSErrCode code) {
+        window.cancelAfter(queries);
+        cancelAnswer = code;
+    }
 
     std::vector<ProgressRequest> requests(std::uint32_t code) const {
         std::lock_guard lock(requestsMutex);
@@ -196,6 +201,9 @@ private:
             code,    request->text.ToUtf8(),          request->number, request->showPercent,
             NoError, std::chrono::steady_clock::now()};
         record.answer = host->window.request(code, request);
+        if (code == Progress_IsCanceled && record.answer == APIERR_CANCEL) {
+            record.answer = host->cancelAnswer;
+        }
         std::lock_guard lock(host->requestsMutex);
         host->all.push_back(record);
         return record.answer;
@@ -203,6 +211,7 @@ private:
 
     sim::Transcript transcript;
     sim::ProgressWindow window{transcript};
+    GSErrCode cancelAnswer = APIERR_CANCEL;
     mutable std::mutex requestsMutex;
     std::vector<ProgressRequest> all;
 };
