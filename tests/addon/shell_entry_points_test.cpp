@@ -5,6 +5,7 @@
 #include "logging_support.hpp"
 #include "renderer/RendererLibrary.hpp"
 #include "shell_host_support.hpp"
+#include "util/Log.hpp"
 #include "util/logging.hpp"
 #include "util/platform.hpp"
 #include "vexac/ProjectEventNames.hpp"
@@ -133,10 +134,15 @@ TEST_F(AddOnInHost, WithTraceLevelEntryPointsAndEventsLeaveTraceRecords) {
 TEST_F(AddOnInHost, AtTheDefaultLevelThereAreNoTraceRecords) {
     start(std::nullopt);
     host->openProject();
+    VEXA_LOG_INFO("info at the default level"); // shows that the log is written at all
     host->quit();
-    for (const LogLine& line : logRecords()) {
+    const std::vector<LogLine> records = logRecords();
+    bool sawInfo = false;
+    for (const LogLine& line : records) {
         EXPECT_NE(line.level, 'T') << line.function << " " << line.message;
+        sawInfo = sawInfo || (line.level == 'I' && line.message == "info at the default level");
     }
+    EXPECT_TRUE(sawInfo);
 }
 
 // The real module, loaded and unloaded by the host: its log is complete when it is gone (not only after
