@@ -74,19 +74,6 @@ std::uint64_t mix64(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 GS::Guid nameBasedGuid(std::string_view name) {
@@ -103,45 +90,21 @@ GS::Guid nameBasedGuid(std::string_view name) {
 }
 
 std::optional<GS::Guid> parseGuidText(std::string_view text) {
+    // The host's parser gives the null GUID for malformed text; a well-formed text reads back as itself.
+    const GS::Guid guid(text);
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
         text = text.substr(1, 36);
     }
-    if (text.size() != 36) {
-        return std::nullopt;
-    }
-    std::array<std::uint8_t, 16> bytes{};
-    std::size_t byte = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-') {
-                return std::nullopt;
-            }
-            ++i;
-            continue;
-        }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        bytes[byte++] = static_cast<std::uint8_t>(high * 16 + low);
-        i += 2;
-    }
-    return GS::Guid(bytes);
+    const std::string back = guid.ConvertToString();
+    const bool same =
+        text.size() == back.size() && std::equal(text.begin(), text.end(), back.begin(), [](char a, char b) {
+            return std::toupper(static_cast<unsigned char>(a)) == b;
+        });
+    return same ? std::optional<GS::Guid>(guid) : std::nullopt;
 }
 
 std::string guidText(const GS::Guid& guid) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    const auto& bytes = guid.Bytes();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text += '-';
-        }
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0xF];
-    }
-    return text;
+    return guid.ConvertToString();
 }
 
 std::uint32_t packArgb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
