@@ -30,6 +30,7 @@ constexpr const char* usage =
     "  --no-open               start without an open project (the script opens it)\n"
     "  --transcript FILE       also write the transcript to FILE\n"
     "  --empty-slot NAME       leave a slot of the host's function table empty (repeatable)\n"
+    "  --no-strict             take the add-on's host calls from any thread (default: main thread only)\n"
     "  --quiet                 print only the outcome\n";
 
 struct Arguments {
@@ -43,6 +44,7 @@ struct Arguments {
     std::vector<std::string> emptySlots;
     bool open = true;
     bool quiet = false;
+    bool strict = true;
 };
 
 std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, std::ostream& err, bool* help) {
@@ -61,6 +63,8 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, st
         std::optional<std::string> v;
         if (flag == "--no-open") {
             args.open = false;
+        } else if (flag == "--no-strict") {
+            args.strict = false;
         } else if (flag == "--quiet") {
             args.quiet = true;
         } else if (flag == "--help" || flag == "-h") {
@@ -144,6 +148,7 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     options.saveFile = args.saveFile;
     options.folder = args.folder;
     options.emptySlots = args.emptySlots;
+    options.strict = args.strict;
     Host host(loadScene(args.scene), options);
 
     const auto writeTranscript = [&] {

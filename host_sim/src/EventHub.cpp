@@ -260,6 +260,40 @@ std::size_t EventHub::fireAttributesModified(const std::vector<API_Guid>& attrib
     return called;
 }
 
+std::size_t EventHub::fireAttributeFoldersChanged(const std::vector<API_Guid>& folders, bool created) {
+    std::vector<API_Guid> ids;
+    {
+        std::lock_guard lock(eventsMutex);
+        for (const auto& owned : folderHandlers) {
+            ids.push_back(owned.id);
+        }
+    }
+    transcript.add(LineKind::Event, std::string("attribute folders ") + (created ? "created" : "modified") +
+                                        " (" + std::to_string(folders.size()) + "), " +
+                                        std::to_string(ids.size()) + " handler(s)");
+    std::size_t called = 0;
+    for (const API_Guid& id : ids) {
+        API_IAttributeFolderEventHandler* handler = nullptr;
+        {
+            // As for attributes: an unregistered handler is only retired, so the pointer stays valid.
+            std::lock_guard lock(eventsMutex);
+            const auto it = std::find_if(folderHandlers.begin(), folderHandlers.end(),
+                                         [&](const auto& owned) { return owned.id == id; });
+            handler = it == folderHandlers.end() ? nullptr : it->handler.get();
+        }
+        if (handler == nullptr) {
+            continue;
+        }
+        if (created) {
+            handler->OnCreated(folders);
+        } else {
+            handler->OnModified(folders);
+        }
+        ++called;
+    }
+    return called;
+}
+
 bool EventHub::isObserved(const GS::Guid& guid) const {
     std::lock_guard lock(eventsMutex);
     return observed.contains(guid);

@@ -3,6 +3,7 @@
 #include "HostTable.hpp"
 #include "sim/TextUtil.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -35,7 +36,8 @@ template <typename Call> auto callEntry(Transcript& lines, const char* name, Cal
 
 Host::Host(Scene scene, HostOptions hostOptions)
     : options(std::move(hostOptions)), lines(options.echo, options.terminal),
-      ui(lines, queue, ResponderDefaults{options.saveFile, options.folder, options.modalActionLimit}),
+      ui(lines, queue,
+         ResponderDefaults{options.saveFile, options.folder, options.modalActionLimit, options.strict}),
       progress(lines), menus(lines), hub(lines), database(std::move(scene.model), std::move(scene.cameras)),
       projectState(std::move(scene.project)), window(scene.window),
       sight(std::make_shared<Modeler::Sight>()) {
@@ -289,7 +291,21 @@ std::size_t Host::pumpFor(std::chrono::milliseconds duration) {
     if (!queue.isMainThread()) {
         throw HostError("the host pumps its task queue on its main thread only");
     }
-    const std::size_t ran = queue.runFor(duration);
+    // In slices, so that the renderer's faults are written near the time they happened.
+    constexpr std::chrono::milliseconds slice(50);
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    std::size_t ran = 0;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            break;
+        }
+        ran += queue.runFor(std::min(left, slice));
+        if (reportRendererFaults() > 0) {
+            break; // the step has failed: no need to wait for the rest
+        }
+    }
     return finishPump(ran + queue.runPending());
 }
 
@@ -310,7 +326,27 @@ std::size_t Host::finishPump(std::size_t ran) {
     if (ran > 0) {
         lines.add(LineKind::Task, std::to_string(ran) + " main-thread task(s) ran");
     }
+    reportRendererFaults();
     return ran;
+}
+
+std::size_t Host::reportRendererFaults() {
+    std::vector<std::string> faults = renderer.takeNewFaults();
+    for (std::string& fault : faults) {
+        lines.add(LineKind::Error, std::move(fault));
+    }
+    return faults.size();
+}
+
+// ---------------------------------------------------------------- threads
+
+bool Host::admitsCallFromThisThread(std::string_view call) {
+    if (!options.strict || queue.isMainThread()) {
+        return true;
+    }
+    lines.add(LineKind::Error, std::string(call) + " called on " + callingThreadText() +
+                                   ", not the host's main thread: refused");
+    return false;
 }
 
 } // namespace sim

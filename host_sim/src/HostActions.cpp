@@ -118,6 +118,21 @@ void Host::changeMaterial(const std::string& nameOrIndex, const MaterialChange& 
     hub.fireAttributesModified(changed);
 }
 
+void Host::createMaterialFolder(const std::string& name) {
+    requireProject("edit");
+    const API_Guid folder = materialFolders.create(name);
+    lines.add(LineKind::Edit,
+              "material folder " + quote(name) + " created as " + APIGuid2GSGuid(folder).ConvertToString());
+    hub.fireAttributeFoldersChanged({folder}, true);
+}
+
+void Host::renameMaterialFolder(const std::string& name, const std::string& newName) {
+    requireProject("edit");
+    const API_Guid folder = materialFolders.rename(name, newName);
+    lines.add(LineKind::Edit, "material folder " + quote(name) + " renamed " + quote(newName));
+    hub.fireAttributeFoldersChanged({folder}, false);
+}
+
 // ---------------------------------------------------------------- the 3D view's camera
 
 void Host::moveCamera(const Modeler::Camera& newCamera) {

@@ -74,31 +74,38 @@ void clearFunctionSlot(HostFunctionTable& table, std::string_view name) {
     throw HostError("no function table slot named " + quote(name));
 }
 
-// Every entry answers APIERR_GENERAL when no host is active (after the add-on was unloaded).
+// Every entry answers APIERR_GENERAL when no host is active (after the add-on was unloaded), and in
+// strict mode when it is called off the host's main thread (postToMainThread excepted: that is how
+// worker threads reach the main thread).
 class HostCalls {
 public:
-    static GSErrCode registerMenu(const API_MenuRegistration* reg) {
+    static Host* hostFor(const char* slot) {
         Host* host = activeHost();
+        return host != nullptr && host->admitsCallFromThisThread(slot) ? host : nullptr;
+    }
+
+    static GSErrCode registerMenu(const API_MenuRegistration* reg) {
+        Host* host = hostFor("registerMenu");
         return host == nullptr ? APIERR_GENERAL : host->menus.registerMenu(reg, host->resModule);
     }
 
     static GSErrCode installMenuHandler(std::int16_t listId, APIMenuCommandProc handler) {
-        Host* host = activeHost();
+        Host* host = hostFor("installMenuHandler");
         return host == nullptr ? APIERR_GENERAL : host->menus.installHandler(listId, handler);
     }
 
     static GSErrCode getMenuItemFlags(const API_MenuItemRef* ref, std::uint32_t* flags) {
-        Host* host = activeHost();
+        Host* host = hostFor("getMenuItemFlags");
         return host == nullptr ? APIERR_GENERAL : host->menus.getFlags(ref, flags);
     }
 
     static GSErrCode setMenuItemFlags(const API_MenuItemRef* ref, std::uint32_t flags) {
-        Host* host = activeHost();
+        Host* host = hostFor("setMenuItemFlags");
         return host == nullptr ? APIERR_GENERAL : host->menus.setFlags(ref, flags);
     }
 
     static GSErrCode callCommand(const GS::UniString* name, APICommandBodyProc body, void* userData) {
-        Host* host = activeHost();
+        Host* host = hostFor("callCommand");
         if (host == nullptr || body == nullptr) {
             return APIERR_GENERAL;
         }
@@ -112,22 +119,22 @@ public:
     }
 
     static GSErrCode installProjectEventHandler(API_NotifyEventID mask, APIProjectEventHandlerProc handler) {
-        Host* host = activeHost();
+        Host* host = hostFor("installProjectEventHandler");
         return host == nullptr ? APIERR_GENERAL : host->hub.installProjectHandler(mask, handler);
     }
 
     static GSErrCode reportNewElements(APIElementEventHandlerProc handler) {
-        Host* host = activeHost();
+        Host* host = hostFor("reportNewElements");
         return host == nullptr ? APIERR_GENERAL : host->hub.reportNewElements(handler);
     }
 
     static GSErrCode installElementObserver(APIElementEventHandlerProc handler) {
-        Host* host = activeHost();
+        Host* host = hostFor("installElementObserver");
         return host == nullptr ? APIERR_GENERAL : host->hub.installElementObserver(handler);
     }
 
     static GSErrCode attachElementObserver(const API_Guid* guid, std::uint32_t) {
-        Host* host = activeHost();
+        Host* host = hostFor("attachElementObserver");
         if (host == nullptr || guid == nullptr || !host->isProjectOpen()) {
             return APIERR_GENERAL;
         }
@@ -140,25 +147,25 @@ public:
 
     static GSErrCode registerAttributeEventHandler(std::unique_ptr<API_IAttributeEventHandler> handler,
                                                    API_Guid* id) {
-        Host* host = activeHost();
+        Host* host = hostFor("registerAttributeEventHandler");
         return host == nullptr ? APIERR_GENERAL : host->hub.registerAttributeHandler(std::move(handler), id);
     }
 
     static GSErrCode
     registerAttributeFolderEventHandler(std::unique_ptr<API_IAttributeFolderEventHandler> handler,
                                         API_Guid* id) {
-        Host* host = activeHost();
+        Host* host = hostFor("registerAttributeFolderEventHandler");
         return host == nullptr ? APIERR_GENERAL
                                : host->hub.registerAttributeFolderHandler(std::move(handler), id);
     }
 
     static GSErrCode unregisterEventHandler(const API_Guid* id) {
-        Host* host = activeHost();
+        Host* host = hostFor("unregisterEventHandler");
         return host == nullptr ? APIERR_GENERAL : host->hub.unregisterHandler(id);
     }
 
     static GSErrCode getCurrentWindow(API_WindowInfo* info) {
-        Host* host = activeHost();
+        Host* host = hostFor("getCurrentWindow");
         if (host == nullptr || info == nullptr) {
             return APIERR_GENERAL;
         }
@@ -172,7 +179,7 @@ public:
     }
 
     static GSErrCode getProjectInfo(API_ProjectInfo* info) {
-        Host* host = activeHost();
+        Host* host = hostFor("getProjectInfo");
         if (host == nullptr || info == nullptr) {
             return APIERR_GENERAL;
         }
@@ -191,7 +198,7 @@ public:
     }
 
     static GSErrCode getElementList(API_ElemTypeID type, std::vector<API_Guid>* list) {
-        Host* host = activeHost();
+        Host* host = hostFor("getElementList");
         if (host == nullptr || !host->isProjectOpen()) {
             return APIERR_GENERAL;
         }
@@ -199,7 +206,7 @@ public:
     }
 
     static GSErrCode getElement(API_Element* element) {
-        Host* host = activeHost();
+        Host* host = hostFor("getElement");
         if (host == nullptr || !host->isProjectOpen()) {
             return APIERR_GENERAL;
         }
@@ -207,7 +214,7 @@ public:
     }
 
     static GSErrCode getCurrentSight(Modeler::SightPtr* sight) {
-        Host* host = activeHost();
+        Host* host = hostFor("getCurrentSight");
         if (host == nullptr || sight == nullptr) {
             return APIERR_GENERAL;
         }
@@ -217,7 +224,7 @@ public:
     }
 
     static GSErrCode getAttributeReader(std::unique_ptr<Modeler::IAttributeReader>* reader) {
-        if (activeHost() == nullptr || reader == nullptr) {
+        if (hostFor("getAttributeReader") == nullptr || reader == nullptr) {
             return APIERR_GENERAL;
         }
         *reader = std::make_unique<AttributeReader>();
@@ -226,7 +233,7 @@ public:
 
     static GSErrCode exportModel(const Modeler::Sight* sight, ModelerAPI::Model* model,
                                  Modeler::IAttributeReader*) {
-        Host* host = activeHost();
+        Host* host = hostFor("exportModel");
         if (host == nullptr || sight == nullptr || model == nullptr || !host->isProjectOpen()) {
             return APIERR_GENERAL;
         }
@@ -239,7 +246,7 @@ public:
     }
 
     static GSErrCode progressWindow(std::uint32_t code, const API_ProgressRequest* request) {
-        Host* host = activeHost();
+        Host* host = hostFor("progressWindow");
         return host == nullptr ? APIERR_GENERAL : host->progress.request(code, request);
     }
 

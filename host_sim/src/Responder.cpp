@@ -103,10 +103,14 @@ bool DialogRecord::mentions(std::string_view text) const {
 Responder::Responder(Transcript& transcript, const MainThreadQueue& mainThread, ResponderDefaults defaults)
     : transcript(transcript), mainThread(mainThread), config(std::move(defaults)) {}
 
-void Responder::checkMainThread(const std::string& what) {
-    if (!mainThread.isMainThread()) {
-        transcript.add(LineKind::Error, what + " shown off the host's main thread");
+bool Responder::refusedOffMainThread(const std::string& what) {
+    if (mainThread.isMainThread()) {
+        return false;
     }
+    transcript.add(LineKind::Error, what + " asked for on " + callingThreadText() +
+                                        ", not the host's main thread" +
+                                        (config.refuseOffMainThread ? ": refused" : ""));
+    return config.refuseOffMainThread;
 }
 
 std::optional<Answer> Responder::takeAnswer(std::initializer_list<Answer::Kind> fitting,
@@ -170,7 +174,9 @@ bool Responder::act(DG::ModalDialog& dialog, const Answer& answer, bool byDefaul
 }
 
 void Responder::RunModal(DG::ModalDialog& dialog) {
-    checkMainThread("dialog " + std::to_string(dialog.GetResId()));
+    if (refusedOffMainThread("dialog " + std::to_string(dialog.GetResId()))) {
+        return; // not shown: the dialog ends without a close request, as cancelled
+    }
     DialogRecord record;
     record.kind = DialogRecord::Kind::Modal;
     record.id = dialog.GetResId();
@@ -250,7 +256,10 @@ void Responder::RunModal(DG::ModalDialog& dialog) {
 }
 
 void Responder::PaletteVisibilityChanged(DG::Palette& palette, bool visible) {
-    checkMainThread("palette " + std::to_string(palette.GetResId()));
+    if (refusedOffMainThread("palette " + std::to_string(palette.GetResId()) +
+                             (visible ? " shown" : " hidden"))) {
+        return;
+    }
     {
         std::lock_guard lock(responderMutex);
         std::erase(palettes, &palette);
@@ -263,7 +272,9 @@ void Responder::PaletteVisibilityChanged(DG::Palette& palette, bool visible) {
 }
 
 std::int16_t Responder::Alert(const DG::AlertRequest& alert) {
-    checkMainThread("alert");
+    if (refusedOffMainThread("alert " + quote(alert.title))) {
+        return 0; // no button was chosen
+    }
     DialogRecord record;
     record.kind = DialogRecord::Kind::Alert;
     record.title = alert.title.ToUtf8();
@@ -297,7 +308,9 @@ std::int16_t Responder::Alert(const DG::AlertRequest& alert) {
 }
 
 std::optional<IO::Location> Responder::ChooseFile(const DG::FileDialog& dialog) {
-    checkMainThread("file chooser");
+    if (refusedOffMainThread("file chooser " + quote(dialog.GetTitle()))) {
+        return std::nullopt;
+    }
     DialogRecord record;
     record.kind = DialogRecord::Kind::FileChooser;
     record.title = dialog.GetTitle().ToUtf8();
@@ -333,7 +346,9 @@ std::optional<IO::Location> Responder::ChooseFile(const DG::FileDialog& dialog) 
 }
 
 std::optional<IO::Location> Responder::ChooseFolder(const DG::FolderDialog& dialog) {
-    checkMainThread("folder chooser");
+    if (refusedOffMainThread("folder chooser " + quote(dialog.GetTitle()))) {
+        return std::nullopt;
+    }
     DialogRecord record;
     record.kind = DialogRecord::Kind::FolderChooser;
     record.title = dialog.GetTitle().ToUtf8();

@@ -1,3 +1,4 @@
+#include "ScenarioParsing.hpp"
 #include "sim/HostError.hpp"
 #include "sim/Scenario.hpp"
 #include "sim/TextUtil.hpp"
@@ -12,11 +13,9 @@
 
 namespace sim {
 
-namespace {
+namespace parsing {
 
-using Words = std::vector<std::string>;
-
-[[noreturn]] void bad(const std::string& message) {
+void bad(const std::string& message) {
     throw std::invalid_argument(message);
 }
 
@@ -27,14 +26,6 @@ double parseNumber(const std::string& word, const char* what) {
         bad(std::string(what) + ": not a number: " + quote(word));
     }
     return value;
-}
-
-// An angle in radians, or in degrees with the suffix "deg".
-double parseAngle(const std::string& word, const char* what) {
-    if (word.size() > 3 && word.ends_with("deg")) {
-        return parseNumber(word.substr(0, word.size() - 3), what) * std::numbers::pi / 180.0;
-    }
-    return parseNumber(word, what);
 }
 
 std::int32_t parseInteger(const std::string& word, const char* what, std::int32_t min, std::int32_t max) {
@@ -57,16 +48,30 @@ GS::Guid parseGuid(const std::string& word) {
     return guid;
 }
 
-ModelerAPI::Vector parseVector(const Words& words, std::size_t first, const char* what) {
-    return {parseNumber(words[first], what), parseNumber(words[first + 1], what),
-            parseNumber(words[first + 2], what)};
-}
-
 void expectCount(const Words& words, std::size_t min, std::size_t max, const char* usage) {
     const std::size_t args = words.size() - 1;
     if (args < min || args > max) {
         bad(std::string("usage: ") + usage);
     }
+}
+
+} // namespace parsing
+
+namespace {
+
+using namespace parsing;
+
+// An angle in radians, or in degrees with the suffix "deg".
+double parseAngle(const std::string& word, const char* what) {
+    if (word.size() > 3 && word.ends_with("deg")) {
+        return parseNumber(word.substr(0, word.size() - 3), what) * std::numbers::pi / 180.0;
+    }
+    return parseNumber(word, what);
+}
+
+ModelerAPI::Vector parseVector(const Words& words, std::size_t first, const char* what) {
+    return {parseNumber(words[first], what), parseNumber(words[first + 1], what),
+            parseNumber(words[first + 2], what)};
 }
 
 ItemState parseState(const std::string& word) {
@@ -252,6 +257,16 @@ const std::map<std::string, Parser>& parsers() {
              return step::Move{parseGuid(w[1]), parseVector(w, 2, "offset")};
          }},
         {"copy", parseCopy},
+        {"material-folder",
+         [](const Words& w) -> StepAction {
+             if (w.size() == 2) {
+                 return step::MaterialFolder{w[1], std::nullopt};
+             }
+             if (w.size() == 4 && w[2] == "rename") {
+                 return step::MaterialFolder{w[1], w[3]};
+             }
+             bad("usage: material-folder NAME | material-folder NAME rename NEWNAME");
+         }},
         {"delete",
          [](const Words& w) -> StepAction {
              expectCount(w, 1, 1, "delete GUID");
@@ -313,6 +328,16 @@ const std::map<std::string, Parser>& parsers() {
              expectCount(w, 1, 1, "echo \"text\"");
              return step::Echo{w[1]};
          }},
+        {"renderer", parseRendererSet},
+        {"expect-node", parseExpectNode},
+        {"expect-nodes", parseExpectNodes},
+        {"expect-pass", parseExpectPass},
+        {"expect-no-pass", parseExpectNoPass},
+        {"expect-passes", parseExpectPasses},
+        {"expect-pass-thread", parseExpectPassThread},
+        {"expect-sync-mode", parseExpectSyncMode},
+        {"expect-render-path", parseExpectRenderPath},
+        {"expect-file-text", parseExpectFileText},
     };
     return table;
 }

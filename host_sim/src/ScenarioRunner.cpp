@@ -1,8 +1,12 @@
 #include "sim/ScenarioRunner.hpp"
 
+#include "RendererChecks.hpp"
+#include "sim/RendererProbe.hpp"
 #include "sim/TextUtil.hpp"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace sim {
 
@@ -115,6 +119,13 @@ void ScenarioRunner::execute(const Step& current) {
             [&](const step::Copy& s) { host.copyElement(s.guid, s.delta, s.as); },
             [&](const step::Delete& s) { host.deleteElement(s.guid); },
             [&](const step::Material& s) { host.changeMaterial(s.name, s.change); },
+            [&](const step::MaterialFolder& s) {
+                if (s.newName) {
+                    host.renameMaterialFolder(s.name, *s.newName);
+                } else {
+                    host.createMaterialFolder(s.name);
+                }
+            },
             [&](const step::Camera& s) {
                 const Modeler::Camera old = host.camera();
                 host.moveCamera(Modeler::Camera(s.eye, s.target, s.roll.value_or(old.GetRollAngle()),
@@ -212,6 +223,35 @@ void ScenarioRunner::execute(const Step& current) {
                 throw HostError("no transcript line mentions " + quote(s.text));
             },
             [&](const step::Echo& s) { host.transcript().add(LineKind::Script, s.text); },
+            [&](const step::RendererSet& s) { RendererProbe::configure(s.keysJson); },
+            [&](const step::ExpectNode& s) { renderer_checks::expectNode(s.guid, s.present); },
+            [&](const step::ExpectNodes& s) { renderer_checks::expectNodeCount(s.count); },
+            [&](const step::ExpectPass& s) { passCursor = renderer_checks::expectPass(s.items, passCursor); },
+            [&](const step::ExpectNoPass&) { renderer_checks::expectPassCount(0, passCursor); },
+            [&](const step::ExpectPasses& s) {
+                renderer_checks::expectPassCount(static_cast<std::size_t>(s.count), passCursor);
+            },
+            [&](const step::ExpectPassThread& s) {
+                renderer_checks::expectPassThreads(s.mainThread, s.calls);
+            },
+            [&](const step::ExpectSyncMode& s) { renderer_checks::expectSyncMode(s.mode); },
+            [&](const step::ExpectRenderPath& s) { renderer_checks::expectRenderPath(s.path); },
+            [&](const step::ExpectFileText& s) {
+                std::ifstream file(s.path, std::ios::binary);
+                if (!file) {
+                    throw HostError("expected the file " + quote(s.path) + " to hold " + quote(s.text) +
+                                    ", but it cannot be read");
+                }
+                const std::string text((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+                if (text != s.text) {
+                    constexpr std::size_t shown = 400;
+                    throw HostError(
+                        "expected the file " + quote(s.path) + " to hold " + quote(s.text) +
+                        ", but it holds " + quote(text.substr(0, shown)) +
+                        (text.size() > shown ? " ... (" + std::to_string(text.size()) + " bytes)" : ""));
+                }
+            },
         },
         current.action);
 }

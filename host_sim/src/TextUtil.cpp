@@ -1,8 +1,10 @@
 #include "sim/TextUtil.hpp"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace sim {
 
@@ -107,6 +109,12 @@ std::string numberText(double value) {
 
 std::string pointText(double x, double y, double z) {
     return "(" + numberText(x) + ", " + numberText(y) + ", " + numberText(z) + ")";
+}
+
+std::string callingThreadText() {
+    static std::atomic<int> nextNumber{1};
+    thread_local const int number = nextNumber.fetch_add(1);
+    return "thread " + std::to_string(number) + " (tid " + std::to_string(::gettid()) + ")";
 }
 
 } // namespace sim

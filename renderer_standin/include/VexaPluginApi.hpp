@@ -62,4 +62,10 @@ VEXAPLUGIN_API const char* VexaStandin_SessionJson(std::uint64_t session);
 VEXAPLUGIN_API const char* VexaStandin_StateJson();
 VEXAPLUGIN_API void VexaStandin_Reset();
 VEXAPLUGIN_API void VexaStandin_ReloadConfig();
+// Merges configuration keys (a JSON object) over the configuration in force; false when refused.
+VEXAPLUGIN_API bool VexaStandin_SetConfigJson(const char* json);
+// The journal's number of the calling thread.
+VEXAPLUGIN_API std::int32_t VexaStandin_ThreadNumber();
+VEXAPLUGIN_API const char* VexaStandin_PassesJson();
+VEXAPLUGIN_API const char* VexaStandin_FaultsJson();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Test access to the renderer stand-in that the process has loaded (or loads on first use): its call
-// journal, session state and reset, through the VexaStandin_* functions looked up at run time, so the
-// test binary never links the library the add-on loads itself.
+// journal, session state, passes, faults, configuration and reset, through the VexaStandin_* functions
+// looked up at run time, so the test binary never links the library the add-on loads itself.
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,25 +14,43 @@ namespace vexa_standin {
 
 inline constexpr const char* kLibraryName = "libvexaplugin.so";
 
+// The stand-in when the process has loaded it already (the add-on loads it on its first renderer call),
+// else nullptr: this never loads it. The handle is kept once found: the stand-in is never unloaded.
+inline void* loadedLibrary() {
+    static std::atomic<void*> found{nullptr};
+    void* handle = found.load();
+    if (handle == nullptr) {
+        handle = dlopen(kLibraryName, RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr) {
+            found.store(handle);
+        }
+    }
+    return handle;
+}
+
 // The already-loaded stand-in, else the one the platform's search order finds for the bare name.
-// Throws std::runtime_error when there is none.
+// Throws std::runtime_error when there is none (a later call tries again).
 inline void* library() {
-    static void* const handle = [] {
-        void* loaded = dlopen(kLibraryName, RTLD_NOW | RTLD_NOLOAD);
-        return loaded != nullptr ? loaded : dlopen(kLibraryName, RTLD_NOW);
-    }();
+    if (void* loaded = loadedLibrary(); loaded != nullptr) {
+        return loaded;
+    }
+    void* handle = dlopen(kLibraryName, RTLD_NOW);
     if (handle == nullptr) {
         throw std::runtime_error(std::string("the renderer stand-in ") + kLibraryName + " cannot be loaded");
     }
     return handle;
 }
 
-template <class Function> Function function(const char* name) {
-    void* address = dlsym(library(), name);
+template <class Function> Function functionIn(void* handle, const char* name) {
+    void* address = dlsym(handle, name);
     if (address == nullptr) {
         throw std::runtime_error(std::string("the renderer stand-in does not export ") + name);
     }
     return reinterpret_cast<Function>(address);
+}
+
+template <class Function> Function function(const char* name) {
+    return functionIn<Function>(library(), name);
 }
 
 inline std::string text(const char* value) {
@@ -60,6 +79,24 @@ inline void reset() {
 // Re-reads the configuration now and restarts its status sequences.
 inline void reloadConfig() {
     function<void (*)()>("VexaStandin_ReloadConfig")();
+}
+// Merges configuration keys (a JSON object, the keys of the configuration file) over the configuration
+// in force; they stay on top of the file until a reset. Restarts the sequences of the keys given. False,
+// with nothing changed, for invalid JSON, an unknown key or a value of the wrong type.
+inline bool setConfigJson(const std::string& json) {
+    return function<bool (*)(const char*)>("VexaStandin_SetConfigJson")(json.c_str());
+}
+// The journal's number of the calling thread (the "thread" of the records of its calls).
+inline std::int32_t threadNumber() {
+    return function<std::int32_t (*)()>("VexaStandin_ThreadNumber")();
+}
+// The passes since the last reset, in order, with their calls (see docs/renderer.md).
+inline std::string passesJson() {
+    return text(function<const char* (*)()>("VexaStandin_PassesJson")());
+}
+// The faults since the last reset, as a JSON array of their journal records.
+inline std::string faultsJson() {
+    return text(function<const char* (*)()>("VexaStandin_FaultsJson")());
 }
 
 } // namespace vexa_standin

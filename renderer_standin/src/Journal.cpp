@@ -10,12 +10,56 @@ std::int32_t callingThreadNumber() {
     return number;
 }
 
-void Journal::append(nlohmann::json record, const std::filesystem::path& journalFile) {
+namespace {
+
+// Texts from the add-on may carry invalid UTF-8 after conversion; replace rather than throw.
+std::string serialise(const nlohmann::json& record) {
+    return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string arrayOf(const std::vector<std::string>& items) {
+    std::size_t size = 2;
+    for (const auto& item : items) {
+        size += item.size() + 1;
+    }
+    std::string text;
+    text.reserve(size);
+    text += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) {
+            text += ',';
+        }
+        text += items[i];
+    }
+    text += ']';
+    return text;
+}
+
+} // namespace
+
+void Journal::append(nlohmann::json& record, const std::filesystem::path& journalFile, bool keep) {
     record["thread"] = callingThreadNumber();
     std::lock_guard lock(journalMutex_);
     record["seq"] = nextSequence_++;
-    // Texts from the add-on may carry invalid UTF-8 after conversion; replace rather than throw.
-    std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (keep) {
+        storeLocked(record, journalFile);
+    }
+}
+
+void Journal::appendFault(nlohmann::json record, const std::filesystem::path& journalFile) {
+    record["thread"] = callingThreadNumber();
+    std::lock_guard lock(journalMutex_);
+    record["seq"] = nextSequence_++;
+    storeLocked(record, journalFile);
+    if (faults_.size() < kFaultsKept) {
+        faults_.push_back(serialise(record));
+    } else {
+        ++faultsDropped_;
+    }
+}
+
+void Journal::storeLocked(const nlohmann::json& record, const std::filesystem::path& journalFile) {
+    std::string line = serialise(record);
     if (journalFile != openFilePath_) {
         file_.close();
         openFilePath_ = journalFile;
@@ -37,20 +81,24 @@ void Journal::append(nlohmann::json record, const std::filesystem::path& journal
 
 std::string Journal::json() const {
     std::lock_guard lock(journalMutex_);
-    std::string text = "[";
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        if (i != 0) {
-            text += ',';
-        }
-        text += records_[i];
-    }
-    text += ']';
-    return text;
+    return arrayOf(records_);
+}
+
+std::string Journal::faultsJson() const {
+    std::lock_guard lock(journalMutex_);
+    return arrayOf(faults_);
+}
+
+std::size_t Journal::faultsDropped() const {
+    std::lock_guard lock(journalMutex_);
+    return faultsDropped_;
 }
 
 void Journal::clear() {
     std::lock_guard lock(journalMutex_);
     records_.clear();
+    faults_.clear();
+    faultsDropped_ = 0;
     nextSequence_ = 1;
 }
 

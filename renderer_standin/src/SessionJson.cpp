@@ -108,6 +108,7 @@ nlohmann::json sessionToJson(const SessionState& session) {
     return {{"session", session.handle},
             {"destroyed", session.destroyed},
             {"connected", session.connected},
+            {"updating", session.updating},
             {"connectCount", session.connectCount},
             {"processedPasses", session.processedPasses},
             {"exportMode", session.exportMode},

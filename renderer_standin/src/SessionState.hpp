@@ -26,6 +26,12 @@ struct TriangleList {
     std::vector<float> uvs;       // 6 per triangle (the first two components of each corner), or empty
 };
 
+// Where a node's item lives in the pass log: the pass and the call within it.
+struct PassNodeRef {
+    std::size_t pass = 0;
+    std::size_t call = 0;
+};
+
 struct Node {
     std::string name;
     std::string id; // VexaBeginNode's id; empty for MaxBeginNode
@@ -34,6 +40,7 @@ struct Node {
     std::uint64_t order = 0;        // when it was opened, for a stable output order
     std::int32_t builderThread = 0; // the journal's number of the thread that built it
     std::vector<TriangleList> lists;
+    std::optional<PassNodeRef> passCall; // its item in the pass that was open when it began
 
     std::int64_t triangleCount() const;
 };
@@ -72,6 +79,7 @@ struct SessionState {
     SessionHandle handle = 0;
     bool destroyed = false; // kept for inspection; the renderer no longer answers for it
     bool connected = false;
+    bool updating = false; // connected by a connect answering 8: until VexaSendProcessed
     std::int32_t connectCount = 0;
     std::int32_t processedPasses = 0;
     bool exportMode = false;

@@ -1,6 +1,8 @@
 #include "Standin.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "text.hpp"
 
@@ -16,9 +18,34 @@ Standin::Standin()
           record({{"call", "ConfigError"}, {"file", file}, {"message", message}});
       }) {}
 
+void Standin::pauseBeforeCall() {
+    const std::int32_t delay = config_.current()->callDelayMs;
+    if (delay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+}
+
 void Standin::record(nlohmann::json entry) {
     const auto config = config_.current();
-    journal_.append(std::move(entry), config->journalFile);
+    journal_.append(entry, config->journalFile, config->journalCalls);
+}
+
+void Standin::recordFaults(const char* call, const std::vector<Fault>& faults) {
+    if (faults.empty()) {
+        return;
+    }
+    const auto config = config_.current();
+    for (const Fault& fault : faults) {
+        // No "session" field: a fault is not one of the session's calls (its detail names the session).
+        journal_.appendFault(
+            {{"call", "Fault"}, {"fault", fault.kind}, {"detail", fault.detail}, {"about", call}},
+            config->journalFile);
+    }
+}
+
+SessionState* Standin::liveSessionLocked(SessionHandle session) {
+    const auto found = sessions_.find(session);
+    return found == sessions_.end() || found->second.destroyed ? nullptr : &found->second;
 }
 
 nlohmann::json floatsToJson(const float* values, std::size_t count) {
@@ -130,8 +157,25 @@ std::string Standin::stateJson() {
                           {"linkedProjectFile", optionalText(linkedProjectFile_)},
                           {"meshSyncClient", meshSyncClient_},
                           {"sessions", std::move(sessions)},
+                          {"faultsDropped", journal_.faultsDropped()},
                           {"config", configToJson(*config)}}
         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Standin::passesJson() const {
+    std::lock_guard lock(stateMutex_);
+    return passes_.json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Standin::faultsJson() const {
+    return journal_.faultsJson();
+}
+
+bool Standin::setConfigJson(const char* json) {
+    if (json == nullptr) {
+        return false;
+    }
+    return config_.override(json, nullptr);
 }
 
 void Standin::reset() {
@@ -142,8 +186,10 @@ void Standin::reset() {
         syncMode_.reset();
         linkedProjectFile_.reset();
         meshSyncClient_ = nullptr;
+        passes_.clear();
     }
     journal_.clear();
+    config_.clearOverrides();
     config_.reload();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The renderer client library stand-in: one process-wide object behind the exported entry points.
-// Every call is journaled; session content lives per session; node building is per calling thread.
+// Every call is journaled; session content lives per session; node building is per calling thread;
+// passes are followed and calls the real renderer would not take well are journaled as faults.
 
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Journal.hpp"
+#include "PassMonitor.hpp"
 #include "SessionState.hpp"
 #include "StandinConfig.hpp"
 
@@ -19,6 +21,9 @@ namespace standin {
 class Standin {
 public:
     static Standin& instance();
+
+    // Every entry point waits the configured call delay before it does its work.
+    void pauseBeforeCall();
 
     // The renderer and the link.
     std::int32_t getRenderStatus();
@@ -60,28 +65,54 @@ public:
     std::string journalJson() const;
     std::string sessionJson(SessionHandle session) const;
     std::string stateJson();
+    std::string passesJson() const;
+    std::string faultsJson() const;
     void reset();
     void reloadConfig();
+    bool setConfigJson(const char* json);
 
 private:
     Standin();
 
     void record(nlohmann::json entry);
+    // Journals the faults of a call (after the call's own record).
+    void recordFaults(const char* call, const std::vector<Fault>& faults);
+    // The live session of that handle, or nullptr (never created, or destroyed). Under the state lock.
+    SessionState* liveSessionLocked(SessionHandle session);
     // Runs `change(state)` under the state lock when `session` is live; otherwise marks the entry.
     template <class Change> void onSession(SessionHandle session, nlohmann::json& entry, Change&& change) {
         std::lock_guard lock(stateMutex_);
-        const auto found = sessions_.find(session);
-        if (found == sessions_.end() || found->second.destroyed) {
+        SessionState* state = liveSessionLocked(session);
+        if (state == nullptr) {
             entry["unknownSession"] = true;
             return;
         }
-        change(found->second);
+        change(*state);
+    }
+    // The same for a content call, which the renderer takes only on a connected or exporting session;
+    // returns the fault otherwise.
+    template <class Change>
+    std::vector<Fault> onContent(const char* call, SessionHandle session, nlohmann::json& entry,
+                                 Change&& change) {
+        std::lock_guard lock(stateMutex_);
+        SessionState* state = liveSessionLocked(session);
+        std::vector<Fault> faults;
+        if (auto fault = passes_.checkContent(call, session, state)) {
+            faults.push_back(std::move(*fault));
+        }
+        if (state == nullptr) {
+            entry["unknownSession"] = true;
+            return faults;
+        }
+        change(*state);
+        return faults;
     }
 
     ConfigSource config_;
     Journal journal_;
     mutable std::mutex stateMutex_; // guards every member below
     std::map<SessionHandle, SessionState> sessions_;
+    PassMonitor passes_;
     SessionHandle nextSession_ = 1;
     std::optional<std::string> renderPath_; // the last installation folder accepted
     std::optional<std::int32_t> syncMode_;

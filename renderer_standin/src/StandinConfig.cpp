@@ -1,6 +1,7 @@
 #include "StandinConfig.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -79,11 +80,17 @@ fs::path readPath(const nlohmann::json& value, const char* key, const fs::path& 
 } // namespace
 
 StandinConfig parseConfig(std::string_view jsonText, const fs::path& baseFolder) {
-    const auto document = nlohmann::json::parse(jsonText);
+    StandinConfig config = defaultConfig();
+    applyConfigDocument(config, nlohmann::json::parse(jsonText), baseFolder);
+    return config;
+}
+
+std::vector<StatusSequence> applyConfigDocument(StandinConfig& config, const nlohmann::json& document,
+                                                const fs::path& baseFolder) {
     if (!document.is_object()) {
         throw std::invalid_argument("the configuration must be a JSON object");
     }
-    StandinConfig config = defaultConfig();
+    std::vector<StatusSequence> sequences;
     for (const auto& [key, value] : document.items()) {
         if (key == "renderStatus") {
             if (!value.is_number_integer()) {
@@ -94,10 +101,13 @@ StandinConfig parseConfig(std::string_view jsonText, const fs::path& baseFolder)
             config.version = readText(value, "version");
         } else if (key == "startLinkStatus") {
             config.startLinkStatus = readSequence(value, "startLinkStatus");
+            sequences.push_back(StatusSequence::StartLink);
         } else if (key == "initMeshSyncStatus") {
             config.initMeshSyncStatus = readSequence(value, "initMeshSyncStatus");
+            sequences.push_back(StatusSequence::InitMeshSyncClient);
         } else if (key == "connectStatus") {
             config.connectStatus = readSequence(value, "connectStatus");
+            sequences.push_back(StatusSequence::Connect);
         } else if (key == "unknownSessionConnectStatus") {
             if (!value.is_number_integer()) {
                 throw std::invalid_argument("\"unknownSessionConnectStatus\" must be an integer");
@@ -122,12 +132,25 @@ StandinConfig parseConfig(std::string_view jsonText, const fs::path& baseFolder)
             config.logFolder = readPath(value, "logFolder", baseFolder);
         } else if (key == "journalFile") {
             config.journalFile = readPath(value, "journalFile", baseFolder);
+        } else if (key == "journalCalls") {
+            if (!value.is_boolean()) {
+                throw std::invalid_argument("\"journalCalls\" must be true or false");
+            }
+            config.journalCalls = value.get<bool>();
+        } else if (key == "callDelayMs") {
+            // A minute at most: a larger delay is a typing mistake that would hang a test.
+            if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+                value.get<std::int64_t>() > 60000) {
+                throw std::invalid_argument(
+                    "\"callDelayMs\" must be a whole number of milliseconds, 0 to 60000");
+            }
+            config.callDelayMs = value.get<std::int32_t>();
         } else {
             // A misspelt key would otherwise silently play the default.
             throw std::invalid_argument("unknown key \"" + key + "\"");
         }
     }
-    return config;
+    return sequences;
 }
 
 nlohmann::json configToJson(const StandinConfig& config) {
@@ -141,7 +164,9 @@ nlohmann::json configToJson(const StandinConfig& config) {
             {"installationMarker", config.installationMarker},
             {"clientId", config.clientId},
             {"logFolder", config.logFolder.string()},
-            {"journalFile", config.journalFile.string()}};
+            {"journalFile", config.journalFile.string()},
+            {"journalCalls", config.journalCalls},
+            {"callDelayMs", config.callDelayMs}};
 }
 
 std::string normaliseFolder(std::string_view folder) {
@@ -176,6 +201,13 @@ ConfigSource::ConfigSource(ErrorReporter reportError) : reportError_(std::move(r
 std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareContent, bool force) {
     const char* variable = std::getenv(kConfigVariable);
     const std::string path = variable == nullptr ? std::string{} : std::string{variable};
+    // Content calls come by the hundred thousand in a pass: they look at an unchanged file name's time
+    // stamp only now and then. Status calls always do.
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && !compareContent && initialised_ && path == path_ && now - lastStamped_ < kStampInterval) {
+        return std::nullopt;
+    }
+    lastStamped_ = now;
     FileStamp stamp;
     if (!path.empty()) {
         std::error_code error;
@@ -206,25 +238,75 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
 
     std::optional<Problem> problem;
     if (path.empty()) {
-        config_ = std::make_shared<const StandinConfig>(defaultConfig());
+        fileConfig_ = std::make_shared<const StandinConfig>(defaultConfig());
     } else if (!content) {
-        config_ = std::make_shared<const StandinConfig>(defaultConfig());
+        fileConfig_ = std::make_shared<const StandinConfig>(defaultConfig());
         problem = Problem{path, "the configuration file cannot be read; defaults apply"};
     } else {
         try {
-            config_ =
+            fileConfig_ =
                 std::make_shared<const StandinConfig>(parseConfig(*content, fs::path(path).parent_path()));
         } catch (const std::exception& error) {
             // A half-written file must not throw the scenario back to the defaults: the last good
             // configuration stays, sequence positions included.
-            if (!config_) {
-                config_ = std::make_shared<const StandinConfig>(defaultConfig());
+            if (!fileConfig_) {
+                fileConfig_ = std::make_shared<const StandinConfig>(defaultConfig());
+                config_ = std::make_shared<const StandinConfig>(withOverridesLocked(overrides_));
             }
             return Problem{path, error.what()};
         }
     }
+    config_ = std::make_shared<const StandinConfig>(withOverridesLocked(overrides_));
     std::fill(std::begin(cursors_), std::end(cursors_), std::size_t{0});
     return problem;
+}
+
+StandinConfig ConfigSource::withOverridesLocked(const nlohmann::json& overrides) const {
+    StandinConfig config = *fileConfig_;
+    // Relative paths of an override are taken from the configuration file's folder, as the file's own.
+    applyConfigDocument(config, overrides, path_.empty() ? fs::path() : fs::path(path_).parent_path());
+    return config;
+}
+
+bool ConfigSource::override(std::string_view jsonText, std::string* error) {
+    std::optional<Problem> problem;
+    bool taken = false;
+    {
+        std::lock_guard lock(configMutex_);
+        problem = refreshLocked(false, false);
+        try {
+            const auto document = nlohmann::json::parse(jsonText);
+            if (!document.is_object()) {
+                throw std::invalid_argument("the configuration must be a JSON object");
+            }
+            // Validated on a copy: a refused value changes nothing.
+            StandinConfig trial = *config_;
+            const std::vector<StatusSequence> restarted = applyConfigDocument(
+                trial, document, path_.empty() ? fs::path() : fs::path(path_).parent_path());
+            overrides_.update(document);
+            config_ = std::make_shared<const StandinConfig>(withOverridesLocked(overrides_));
+            for (const StatusSequence sequence : restarted) {
+                cursors_[static_cast<std::size_t>(sequence)] = 0;
+            }
+            taken = true;
+        } catch (const std::exception& failure) {
+            if (error != nullptr) {
+                *error = failure.what();
+            }
+        }
+    }
+    if (problem && reportError_) {
+        reportError_(problem->file, problem->message);
+    }
+    return taken;
+}
+
+void ConfigSource::clearOverrides() {
+    std::lock_guard lock(configMutex_);
+    overrides_ = nlohmann::json::object();
+    if (fileConfig_) {
+        config_ = std::make_shared<const StandinConfig>(*fileConfig_);
+    }
 }
 
 std::shared_ptr<const StandinConfig> ConfigSource::current(bool compareContent) {

@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in's behaviour towards the add-on, read from the JSON file named by VEXA_STANDIN_CONFIG.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 namespace standin {
 
@@ -32,6 +33,8 @@ struct StandinConfig {
     std::string clientId = "7d3f0a91c4e25b68a1f9e0c37b4d2e56";
     std::filesystem::path logFolder;   // set by defaultConfig()
     std::filesystem::path journalFile; // empty: journal kept in memory only
+    bool journalCalls = true;          // false: only faults and configuration errors are journaled
+    std::int32_t callDelayMs = 0;      // every entry point waits this long before it does its work
 
     const std::vector<std::int32_t>& sequence(StatusSequence which) const;
 };
@@ -42,6 +45,11 @@ StandinConfig defaultConfig();
 // Reads a configuration document over the defaults; relative paths are taken from `baseFolder` (the
 // configuration file's folder). Throws std::exception on malformed values and unknown keys.
 StandinConfig parseConfig(std::string_view jsonText, const std::filesystem::path& baseFolder);
+// Applies the keys of a configuration document (a JSON object) over `config`. Returns the status
+// sequences the document sets. Throws std::exception on malformed values and unknown keys; `config` may
+// then be partly changed, so callers apply to a copy.
+std::vector<StatusSequence> applyConfigDocument(StandinConfig& config, const nlohmann::json& document,
+                                                const std::filesystem::path& baseFolder);
 nlohmann::json configToJson(const StandinConfig& config);
 
 // True when SetVexaRenderPath(folder) is accepted under `config`: the folder equals a configured
@@ -51,7 +59,8 @@ bool isAcceptedInstallation(const StandinConfig& config, std::string_view folder
 std::string normaliseFolder(std::string_view folder);
 
 // The current configuration: re-read whenever the configured file changes, with one cursor per
-// status sequence that restarts when a new configuration takes effect.
+// status sequence that restarts when a new configuration takes effect. Overrides set at run time
+// (VexaStandin_SetConfigJson) stay on top of whatever the file says until they are cleared.
 class ConfigSource {
 public:
     using ErrorReporter = std::function<void(const std::string& file, const std::string& message)>;
@@ -63,6 +72,10 @@ public:
     std::int32_t nextStatus(StatusSequence which);
     // Re-reads the file now and restarts every sequence.
     void reload();
+    // Merges the keys of `jsonText` into the overrides. Invalid text, values or keys: false, `error`
+    // says why, and nothing changes. The sequences of the keys given restart.
+    bool override(std::string_view jsonText, std::string* error);
+    void clearOverrides();
 
 private:
     struct FileStamp {
@@ -78,13 +91,20 @@ private:
     };
     // Brings the configuration up to date; returns a problem to report once the lock is released.
     std::optional<Problem> refreshLocked(bool compareContent, bool force);
+    // The file's configuration with the overrides on top.
+    StandinConfig withOverridesLocked(const nlohmann::json& overrides) const;
+
+    static constexpr std::chrono::milliseconds kStampInterval{10};
 
     ErrorReporter reportError_;
     std::mutex configMutex_; // guards every member below
+    std::chrono::steady_clock::time_point lastStamped_{};
     std::string path_;
     FileStamp stamp_;
     std::optional<std::string> content_;
-    std::shared_ptr<const StandinConfig> config_;
+    std::shared_ptr<const StandinConfig> fileConfig_; // the last good configuration of the file
+    nlohmann::json overrides_ = nlohmann::json::object();
+    std::shared_ptr<const StandinConfig> config_; // in force: the file's with the overrides on top
     std::size_t cursors_[static_cast<std::size_t>(StatusSequence::Count)] = {};
     bool initialised_ = false;
 };

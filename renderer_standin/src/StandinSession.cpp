@@ -48,18 +48,25 @@ SessionHandle Standin::createSession() {
 
 void Standin::destroySession(SessionHandle session) {
     nlohmann::json entry{{"call", "DestroySession"}, {"session", session}};
-    onSession(session, entry, [](SessionState& state) {
+    onSession(session, entry, [&](SessionState& state) {
         // Kept, marked destroyed, for inspection; nodes still being built are dropped.
         state.destroyed = true;
         state.connected = false;
+        state.updating = false;
         state.openNodes.clear();
+        passes_.destroy(session);
     });
     record(std::move(entry));
 }
 
 void Standin::disconnect(SessionHandle session) {
     nlohmann::json entry{{"call", "DisConnect"}, {"session", session}};
-    onSession(session, entry, [](SessionState& state) { state.connected = false; });
+    onSession(session, entry, [&](SessionState& state) {
+        state.connected = false;
+        state.updating = false;
+        passes_.addCall(session, {PassCall::Kind::Disconnect, "DisConnect"});
+        passes_.disconnect(session);
+    });
     record(std::move(entry));
 }
 
@@ -90,32 +97,49 @@ void Standin::setModelFilePath(SessionHandle session, const char16_t* projectFil
 }
 
 std::int32_t Standin::processedSyncConnect(SessionHandle session) {
+    constexpr std::int32_t kConnected = 0;
+    constexpr std::int32_t kUpdating = 8; // the renderer is updating: the pass goes on, no DisConnect follows
     nlohmann::json entry{{"call", "VexaProcessedSyncConnect"}, {"session", session}};
     std::int32_t status = 0;
+    std::vector<Fault> faults;
     {
         std::lock_guard lock(stateMutex_);
-        const auto found = sessions_.find(session);
-        if (found == sessions_.end() || found->second.destroyed) {
+        SessionState* state = liveSessionLocked(session);
+        if (state == nullptr) {
             // A session the renderer does not hold (never created, destroyed, or 0) has been lost.
             entry["unknownSession"] = true;
             status = config_.current(true)->unknownSessionConnectStatus;
         } else {
             status = config_.nextStatus(StatusSequence::Connect);
-            if (status == 0) {
-                found->second.connected = true;
-                ++found->second.connectCount;
+        }
+        faults = passes_.connect(session, state, status);
+        if (state != nullptr && (status == kConnected || status == kUpdating)) {
+            state->connected = true;
+            state->updating = status == kUpdating;
+            if (status == kConnected) {
+                ++state->connectCount;
             }
         }
     }
     entry["result"] = status;
     record(std::move(entry));
+    recordFaults("VexaProcessedSyncConnect", faults);
     return status;
 }
 
 void Standin::sendProcessed(SessionHandle session) {
     nlohmann::json entry{{"call", "VexaSendProcessed"}, {"session", session}};
-    onSession(session, entry, [&](SessionState& state) { entry["pass"] = ++state.processedPasses; });
+    const auto faults = onContent("VexaSendProcessed", session, entry, [&](SessionState& state) {
+        entry["pass"] = ++state.processedPasses;
+        passes_.addCall(session, {PassCall::Kind::Processed, "VexaSendProcessed"});
+        passes_.sendProcessed(session, state.updating);
+        if (state.updating) {
+            state.connected = false;
+            state.updating = false;
+        }
+    });
     record(std::move(entry));
+    recordFaults("VexaSendProcessed", faults);
 }
 
 void Standin::addMaterial(SessionHandle session, const char16_t* name, const char16_t* xml) {
@@ -129,7 +153,7 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
     if (!document.error.empty()) {
         entry["parseError"] = document.error;
     }
-    onSession(session, entry, [&](SessionState& state) {
+    const auto faults = onContent("AddMaterial", session, entry, [&](SessionState& state) {
         auto [position, inserted] = state.materials.try_emplace(nameText);
         entry["replaced"] = !inserted;
         if (inserted) {
@@ -137,8 +161,10 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
         }
         position->second.xml = xmlText;
         position->second.document = std::move(document);
+        passes_.addCall(session, {PassCall::Kind::Material, "AddMaterial", nameText});
     });
     record(std::move(entry));
+    recordFaults("AddMaterial", faults);
 }
 
 void Standin::beginNode(const char* call, SessionHandle session, const char16_t* name, const float* matrix,
@@ -161,18 +187,25 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     if (id != nullptr) {
         entry["id"] = node.id;
     }
-    onSession(session, entry, [&](SessionState& state) {
+    const auto faults = onContent(call, session, entry, [&](SessionState& state) {
         node.order = state.nextOrder++;
         auto [position, inserted] = state.openNodes.try_emplace(std::this_thread::get_id());
         if (!inserted) {
             // One open node per thread: a second begin closes the first as an end would.
+            passes_.endNode(position->second.passCall);
             nlohmann::json closed;
             commitNode(state, std::move(position->second), closed);
             entry["closedOpenNode"] = closed["node"];
         }
+        PassCall item{PassCall::Kind::Node, call, node.name};
+        if (id != nullptr) {
+            item.id = node.id;
+        }
+        node.passCall = passes_.addCall(session, std::move(item));
         position->second = std::move(node);
     });
     record(std::move(entry));
+    recordFaults(call, faults);
 }
 
 void Standin::addTriangles(SessionHandle session, const char16_t* material, std::int32_t triangleCount,
@@ -185,7 +218,9 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
                          {"uvComponents", uvComponents}};
     if (triangleCount <= 0 || positions == nullptr) {
         entry["ignored"] = triangleCount <= 0 ? "no triangles" : "no positions";
+        const auto faults = onContent("MaxAddTriangles", session, entry, [](SessionState&) {});
         record(std::move(entry));
+        recordFaults("MaxAddTriangles", faults);
         return;
     }
     // The caller releases its arrays when the call returns: copy before taking the lock.
@@ -206,21 +241,23 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
             }
         }
     }
-    onSession(session, entry, [&](SessionState& state) {
+    const auto faults = onContent("MaxAddTriangles", session, entry, [&](SessionState& state) {
         const auto open = state.openNodes.find(std::this_thread::get_id());
         if (open == state.openNodes.end()) {
             entry["ignored"] = "no open node on this thread";
             return;
         }
         entry["node"] = open->second.name;
+        passes_.addTriangles(open->second.passCall, triangleCount);
         open->second.lists.push_back(std::move(list));
     });
     record(std::move(entry));
+    recordFaults("MaxAddTriangles", faults);
 }
 
 void Standin::endNode(SessionHandle session) {
     nlohmann::json entry{{"call", "VexaEndNode"}, {"session", session}};
-    onSession(session, entry, [&](SessionState& state) {
+    const auto faults = onContent("VexaEndNode", session, entry, [&](SessionState& state) {
         const auto open = state.openNodes.find(std::this_thread::get_id());
         if (open == state.openNodes.end()) {
             entry["ignored"] = "no open node on this thread";
@@ -228,16 +265,22 @@ void Standin::endNode(SessionHandle session) {
         }
         Node node = std::move(open->second);
         state.openNodes.erase(open);
+        passes_.endNode(node.passCall);
         commitNode(state, std::move(node), entry);
     });
     record(std::move(entry));
+    recordFaults("VexaEndNode", faults);
 }
 
 void Standin::deleteNode(SessionHandle session, const char16_t* node) {
     nlohmann::json entry{{"call", "MaxDeleteNode"}, {"session", session}, {"node", textArgument(node)}};
-    onSession(session, entry,
-              [&](SessionState& state) { entry["existed"] = state.nodes.erase(toUtf8(node)) > 0; });
+    const auto faults = onContent("MaxDeleteNode", session, entry, [&](SessionState& state) {
+        const std::string name = toUtf8(node);
+        entry["existed"] = state.nodes.erase(name) > 0;
+        passes_.addCall(session, {PassCall::Kind::DeleteNode, "MaxDeleteNode", name});
+    });
     record(std::move(entry));
+    recordFaults("MaxDeleteNode", faults);
 }
 
 void Standin::sendCamera(SessionHandle session, const float* pose, float fov) {

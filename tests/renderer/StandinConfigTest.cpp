@@ -220,4 +220,58 @@ TEST_F(StandinConfigTest, MarkerRuleCanBeSwitchedOff) {
     EXPECT_TRUE(lib().SetVexaRenderPath(folder.u16string().c_str()));
 }
 
+TEST_F(StandinConfigTest, OverridesStayOnTopOfTheFileUntilAReset) {
+    configure({{"renderStatus", 1}, {"version", "2.0.0.1"}, {"initMeshSyncStatus", {6, 0}}});
+    EXPECT_EQ(initMeshSyncClient(), 6);
+
+    ASSERT_TRUE(vexa_standin::setConfigJson(R"({"version": "3.0.0.1", "connectStatus": [8, 0]})"));
+    std::int32_t scratch = 0;
+    EXPECT_EQ(lib().GetVexaRenderStatus(&scratch), 1) << "keys not given keep the file's value";
+    EXPECT_EQ(versionText(), "3.0.0.1");
+    EXPECT_EQ(initMeshSyncClient(), 0) << "sequences of keys not given go on where they were";
+    const renderer::Session session = lib().CreateSession();
+    EXPECT_EQ(lib().VexaProcessedSyncConnect(session), 8);
+
+    // A rewritten file takes effect under the overrides, which stay on top.
+    configure({{"renderStatus", 2}, {"version", "2.5.0.1"}});
+    EXPECT_EQ(lib().GetVexaRenderStatus(&scratch), 2);
+    EXPECT_EQ(versionText(), "3.0.0.1");
+    const auto config = nlohmann::json::parse(vexa_standin::stateJson()).at("config");
+    EXPECT_EQ(config.at("connectStatus"), nlohmann::json({8, 0}));
+    EXPECT_EQ(config.at("renderStatus"), 2);
+
+    // Setting a sequence again restarts it.
+    ASSERT_TRUE(vexa_standin::setConfigJson(R"({"initMeshSyncStatus": [5, 0]})"));
+    EXPECT_EQ(initMeshSyncClient(), 5);
+
+    vexa_standin::reset();
+    EXPECT_EQ(versionText(), "2.5.0.1") << "a reset drops the overrides";
+}
+
+TEST_F(StandinConfigTest, RefusedOverridesChangeNothing) {
+    ASSERT_TRUE(vexa_standin::setConfigJson(R"({"version": "3.0.0.1", "initMeshSyncStatus": [6, 0]})"));
+    EXPECT_EQ(initMeshSyncClient(), 6);
+    const std::vector<std::string> refused = {
+        R"({"version": "4.0.0.1", "connectStatus": "0"})", // one bad value refuses every key
+        R"({"renderStatuz": 1})",
+        R"({"callDelayMs": -1})",
+        R"({"journalCalls": "no"})",
+        R"([1])",
+        R"({"version": )",
+    };
+    for (const auto& text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(vexa_standin::setConfigJson(text));
+        EXPECT_EQ(versionText(), "3.0.0.1");
+    }
+    EXPECT_EQ(initMeshSyncClient(), 0) << "a refused override restarts no sequence";
+    EXPECT_TRUE(calls("ConfigError").empty()) << "the caller hears of it; the journal does not";
+}
+
+TEST_F(StandinConfigTest, OverridePathsAreTakenFromTheFilesFolder) {
+    configure({{"version", "2.0.0.1"}});
+    ASSERT_TRUE(vexa_standin::setConfigJson(R"({"logFolder": "renderer-logs"})"));
+    EXPECT_EQ(logFolder(), folder / "renderer-logs");
+}
+
 } // namespace

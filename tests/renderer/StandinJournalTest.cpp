@@ -123,12 +123,23 @@ TEST_F(StandinJournalTest, CallsOnSessionsItDoesNotHoldAreJournaledAndIgnored) {
         EXPECT_EQ(lib().VexaProcessedSyncConnect(unknown), 6) << "a session the renderer lost";
 
         const auto records = journal();
-        ASSERT_EQ(records.size(), before + 7);
+        std::vector<std::string> faultsAbout;
+        std::size_t callRecords = 0;
         for (std::size_t i = before; i < records.size(); ++i) {
             const auto& record = records[i];
+            if (record.at("call") == "Fault") {
+                // Content for a session the renderer does not hold is a fault of the caller.
+                EXPECT_EQ(record.at("fault"), "notConnected") << record.dump();
+                faultsAbout.push_back(record.at("about"));
+                continue;
+            }
+            ++callRecords;
             EXPECT_EQ(record.at("session"), unknown) << record.dump();
             EXPECT_EQ(record.value("unknownSession", false), true) << record.dump();
         }
+        EXPECT_EQ(callRecords, 7u);
+        EXPECT_EQ(faultsAbout, (std::vector<std::string>{"AddMaterial", "MaxBeginNode", "MaxAddTriangles",
+                                                         "VexaEndNode"}));
         EXPECT_FALSE(std::filesystem::exists(folder / "never.glb"));
     }
     EXPECT_EQ(session(987654), nullptr);

@@ -133,11 +133,33 @@ TEST_F(FixtureHost, AlertsTakeTheirFirstButtonOrTheScriptedOne) {
     EXPECT_TRUE(host->transcript().contains(sim::LineKind::Error, "alert \"Report\" has no button 2"));
 }
 
-TEST_F(FixtureHost, WindowsShownOffTheMainThreadAreErrors) {
-    start();
-    std::thread other([&] { DGAlert(-3, "Elsewhere", "from a worker", "", "OK"); });
-    other.join();
-    EXPECT_TRUE(host->transcript().contains(sim::LineKind::Error, "alert shown off the host's main thread"));
+TEST_F(FixtureHost, WindowsAskedForOffTheMainThreadAreErrorsAndAStrictHostRefusesThem) {
+    struct Case {
+        bool strict;
+        std::int16_t answer; // the button the alert answers
+        const char* line;
+    };
+    const Case cases[] = {
+        {true, 0, "alert \"Elsewhere\" asked for on thread "},
+        {false, 1, "alert \"Elsewhere\" asked for on thread "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strict ? "strict" : "not strict");
+        sim::HostOptions options;
+        options.strict = c.strict;
+        start(options);
+        std::int16_t answer = -1;
+        std::thread other([&] { answer = DGAlert(-3, "Elsewhere", "from a worker", "", "OK"); });
+        other.join();
+        EXPECT_EQ(answer, c.answer);
+        const std::vector<std::string> errors = host->transcript().texts(sim::LineKind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.line), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(", not the host's main thread"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].ends_with(": refused"), c.strict) << errors[0];
+        EXPECT_EQ(alerts().empty(), c.strict) << "a refused alert is not shown";
+        host.reset();
+    }
 }
 
 TEST_F(FixtureHost, PalettesCanBeClickedAndClosed) {

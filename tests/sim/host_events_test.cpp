@@ -62,6 +62,52 @@ TEST_F(FixtureHost, AnEditBatchReportsObservedElementsAndEndsWithEndEvents) {
     EXPECT_FALSE(host->events().isObserved(copy));
 }
 
+TEST_F(FixtureHost, ACopyIsObservedOnlyWhenTheAddOnAttachesAnObserver) {
+    start();
+    host->runMenuCommand("Start Tracking");
+    host->runMenuCommand("Ignore New Elements");
+    std::size_t mark = report().size();
+
+    // The host reports the new element and ends the batch; observing it is the add-on's choice.
+    const GS::Guid copy = host->copyElement(wallA, {0, 2, 0});
+    std::string journal = report();
+    EXPECT_EQ(since(journal, mark), "new " + copy.ConvertToString() + ";end;");
+    EXPECT_FALSE(host->events().isObserved(copy));
+
+    // Unobserved, the copy's later edits reach nobody, while the original is still observed.
+    mark = journal.size();
+    host->moveElement(copy, {1, 0, 0});
+    host->deleteElement(copy);
+    host->moveElement(wallA, {1, 0, 0});
+    journal = report();
+    EXPECT_EQ(since(journal, mark), "change " + wallA.ConvertToString() + ";end;");
+}
+
+TEST_F(FixtureHost, MaterialFolderEditsReachTheFolderHandlers) {
+    start();
+    host->createMaterialFolder("Interior"); // nobody registered yet
+    host->runMenuCommand("Start Tracking");
+    std::size_t mark = report().size();
+
+    host->createMaterialFolder("Facade");
+    host->renameMaterialFolder("Facade", "Facades");
+    host->renameMaterialFolder("Interior", "Interiors");
+    EXPECT_EQ(since(report(), mark), "folder created 3A7F0000-0000-4000-8000-000000000002;"
+                                     "folder modified 3A7F0000-0000-4000-8000-000000000002;"
+                                     "folder modified 3A7F0000-0000-4000-8000-000000000001;");
+    EXPECT_TRUE(
+        host->transcript().contains(sim::LineKind::Event, "attribute folders created (1), 1 handler(s)"));
+
+    EXPECT_THROW(host->createMaterialFolder("Facades"), sim::HostError);
+    EXPECT_THROW(host->renameMaterialFolder("Facade", "Old"), sim::HostError);
+    EXPECT_THROW(host->renameMaterialFolder("Facades", "Interiors"), sim::HostError);
+    EXPECT_EQ(host->events().attributeHandlerCount(), 1u);
+    mark = report().size();
+    host->runMenuCommand("Stop Tracking");
+    host->createMaterialFolder("Roof");
+    EXPECT_EQ(since(report(), mark), "stopped 0x00000000;");
+}
+
 TEST_F(FixtureHost, EditsRaiseGenerationIdsAboveTheHighestInTheModel) {
     start();
     ASSERT_EQ(genIdOf(*host, wallB), 5u); // the highest of the scene

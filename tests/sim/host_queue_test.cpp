@@ -92,7 +92,9 @@ TEST_F(FixtureHost, TasksStillWaitingAtQuitRunBeforeTheAddOnIsFreed) {
 }
 
 TEST_F(FixtureHost, AWorkerThreadReadsTheHostWhileTheMainThreadEdits) {
-    start();
+    sim::HostOptions lenient;
+    lenient.strict = false; // the worker reads the host itself, which a strict host refuses
+    start(lenient);
     host->runMenuCommand("Background Export");
     double x = 0;
     const bool finished = host->pumpUntil([&] {
@@ -104,6 +106,7 @@ TEST_F(FixtureHost, AWorkerThreadReadsTheHostWhileTheMainThreadEdits) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Background: 50 exports, 3 elements, highest generation id ", 0), 0u)
         << shown[0];
+    EXPECT_EQ(errorCount(), 0u);
 }
 
 TEST_F(FixtureHost, AScenarioCanCancelTheProgressWindow) {

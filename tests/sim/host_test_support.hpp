@@ -31,9 +31,21 @@ inline sim::Scene makeScene() {
         body.polygons.push_back(polygon);
         return body;
     };
-    scene.model.elements.push_back(Element{wallA, 3, false, 1, "wall", {0, 0, 0}, {box(0)}, {}});
-    scene.model.elements.push_back(Element{wallB, 5, false, 1, "wall", {2, 0, 0}, {box(2)}, {}});
-    scene.model.elements.push_back(Element{slab, 2, false, 8, "slab", {4, 0, 0}, {box(4)}, {}});
+    // Fields by name: the element record grows now and then.
+    const auto element = [&](const GS::Guid& guid, std::uint32_t genId, std::int32_t type, const char* kind,
+                             double x) {
+        Element made;
+        made.guid = guid;
+        made.genId = genId;
+        made.typeCode = type;
+        made.baseElemId = kind;
+        made.localOrigin = {x, 0, 0};
+        made.bodies = {box(x)};
+        return made;
+    };
+    scene.model.elements.push_back(element(wallA, 3, 1, "wall", 0));
+    scene.model.elements.push_back(element(wallB, 5, 1, "wall", 2));
+    scene.model.elements.push_back(element(slab, 2, 8, "slab", 4));
     Material brick;
     brick.attributeIndex = 5;
     brick.name = "Brick";

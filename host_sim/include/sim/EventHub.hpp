@@ -49,6 +49,8 @@ public:
     std::size_t fireElementBatch(const std::vector<ElementChange>& changes);
     // OnModified on every registered attribute handler; returns how many were called.
     std::size_t fireAttributesModified(const std::vector<API_Guid>& attributes);
+    // OnCreated (or OnModified) on every registered attribute-folder handler; returns how many were called.
+    std::size_t fireAttributeFoldersChanged(const std::vector<API_Guid>& folders, bool created);
 
     // ---- state
     bool isObserved(const GS::Guid& guid) const;

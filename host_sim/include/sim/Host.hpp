@@ -4,9 +4,14 @@
 // and its windows, menus, events, the element database and the 3D model, the 3D view's camera, the
 // progress window, dialogs, and the main-thread task queue. Every action is written to the transcript.
 //
-// Threads: the thread that creates the Host is the host's main thread. The add-on may call the model,
-// project, window, progress and task services from worker threads; everything else happens on the main
-// thread. One Host exists at a time in a process (the function table reaches it through a global).
+// Threads: the thread that creates the Host is the host's main thread. In strict mode (the default) it
+// takes the add-on's calls there only: off the main thread every function-table slot but
+// postToMainThread answers APIERR_GENERAL, and dialogs, alerts, choosers and palette changes are refused,
+// each with an error line. A model the add-on exported stays readable from any thread. One Host exists
+// at a time in a process (the function table reaches it through a global).
+//
+// The renderer stand-in's faults (calls the real renderer would not take well) become error lines when
+// the host pumps its task queue: after every scenario step and while it waits.
 
 #include "HostAPI.hpp"
 #include "Modeler.hpp"
@@ -15,8 +20,10 @@
 #include "sim/EventHub.hpp"
 #include "sim/HostError.hpp"
 #include "sim/MainThreadQueue.hpp"
+#include "sim/MaterialFolders.hpp"
 #include "sim/MenuRegistry.hpp"
 #include "sim/ProgressWindow.hpp"
+#include "sim/RendererProbe.hpp"
 #include "sim/Responder.hpp"
 #include "sim/Scene.hpp"
 #include "sim/Transcript.hpp"
@@ -41,6 +48,7 @@ struct HostOptions {
     std::optional<std::filesystem::path> folder;   // default answer of folder choosers
     int modalActionLimit = 12;                     // actions on one modal dialog before the host gives up
     std::vector<std::string> emptySlots;           // function table slots left empty (see functionSlotNames)
+    bool strict = true; // refuse the add-on's calls made off the main thread (see the class comment)
 };
 
 struct EntryPointResults {
@@ -107,6 +115,10 @@ public:
                          std::optional<GS::Guid> newGuid = std::nullopt);
     void deleteElement(const GS::Guid& guid);
     void changeMaterial(const std::string& nameOrIndex, const MaterialChange& change);
+    // Creates a material folder (OnCreated to the attribute-folder handlers), or renames one
+    // (OnModified). Throws HostError for a name taken, or an unknown folder to rename.
+    void createMaterialFolder(const std::string& name);
+    void renameMaterialFolder(const std::string& name, const std::string& newName);
     void moveCamera(const Modeler::Camera& camera); // observers hear of it on the calling thread
     Modeler::Camera camera() const;
     std::size_t cameraObserverCount() const;
@@ -124,6 +136,12 @@ public:
     ProgressWindow& progressWindow() { return progress; }
     void cancelProgress(std::int32_t afterQueries = 1) { progress.cancelAfter(afterQueries); }
 
+    // ---- threads
+    // Whether the add-on's call `call` is taken on the calling thread: always on the main thread, and
+    // off it unless strict. A refused call is written as an error line naming the call and the thread.
+    bool admitsCallFromThisThread(std::string_view call);
+    bool isStrict() const { return options.strict; }
+
     // ---- reading the state
     Transcript& transcript() { return lines; }
     const Transcript& transcript() const { return lines; }
@@ -138,6 +156,7 @@ private:
     void requireProject(const char* action) const;
     void unloadAddOn();
     std::size_t finishPump(std::size_t ran);
+    std::size_t reportRendererFaults(); // returns how many were new
     GS::Guid newElementGuid();
 
     HostOptions options;
@@ -148,6 +167,8 @@ private:
     MenuRegistry menus;
     EventHub hub;
     ElementDatabase database;
+    MaterialFolders materialFolders;
+    RendererProbe renderer;
 
     mutable std::mutex stateMutex; // guards the project, the window and the sight (workers read them)
     ProjectState projectState;

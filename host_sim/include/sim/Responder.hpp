@@ -8,7 +8,9 @@
 // - an alert: its first button;
 // - a save-file chooser: the configured save file, else cancelled; a folder chooser: the configured
 //   folder, else cancelled; other file choosers: cancelled.
-// It also keeps the list of visible palettes.
+// It also keeps the list of visible palettes. A window asked for off the host's main thread is an error
+// line; in strict mode it is refused as well (a dialog is not shown, an alert answers 0, a chooser is
+// cancelled, a palette change is ignored).
 
 #include "DG.hpp"
 #include "sim/MainThreadQueue.hpp"
@@ -59,6 +61,7 @@ struct ResponderDefaults {
     std::optional<std::filesystem::path> saveFile;
     std::optional<std::filesystem::path> folder;
     int modalActionLimit = 12;
+    bool refuseOffMainThread = true; // strict mode
 };
 
 class Responder : public DG::HostUI {
@@ -86,7 +89,8 @@ public:
 
 private:
     std::optional<Answer> takeAnswer(std::initializer_list<Answer::Kind> fitting, std::string* mismatch);
-    void checkMainThread(const std::string& what);
+    // Writes the error line for a window asked for off the main thread; true when it is refused.
+    bool refusedOffMainThread(const std::string& what);
     std::size_t addRecord(DialogRecord record);
     void setOutcome(std::size_t index, std::string outcome);
     bool act(DG::ModalDialog& dialog, const Answer& answer, bool byDefault);

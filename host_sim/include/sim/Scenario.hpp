@@ -34,6 +34,17 @@ private:
 
 enum class ItemState { Enabled, Disabled, Checked, Unchecked };
 
+// One item of a renderer pass as `expect-pass` names it: "material NAME", "node GUID", "delete GUID",
+// "processed", "disconnect".
+struct PassItem {
+    enum class Kind { Material, Node, Delete, Processed, Disconnect };
+    Kind kind = Kind::Processed;
+    std::string name; // the material's name, the node's GUID
+
+    std::string describe() const;
+    bool operator==(const PassItem&) const = default;
+};
+
 namespace step {
 struct Menu {
     std::string item; // label or string list id
@@ -70,6 +81,10 @@ struct Delete {
 struct Material {
     std::string name; // or "@N"
     MaterialChange change;
+};
+struct MaterialFolder {
+    std::string name;
+    std::optional<std::string> newName; // absent: create the folder; present: rename it
 };
 struct Camera {
     ModelerAPI::Vertex eye, target;
@@ -110,14 +125,48 @@ struct ExpectTranscript {
 struct Echo {
     std::string text;
 };
+struct RendererSet {
+    std::string keysJson; // configuration keys of the renderer stand-in, a JSON object
+};
+struct ExpectNode {
+    GS::Guid guid;
+    bool present = true;
+};
+struct ExpectNodes {
+    std::int64_t count = 0;
+};
+struct ExpectPass {
+    std::vector<PassItem> items; // empty: "expect-pass empty" (the pass sent nothing)
+};
+struct ExpectNoPass {};
+struct ExpectPasses {
+    std::int32_t count = 0;
+};
+struct ExpectPassThread {
+    bool mainThread = true;         // false: "worker"
+    std::vector<std::string> calls; // the renderer's entry point names
+};
+struct ExpectSyncMode {
+    std::int32_t mode = 0;
+};
+struct ExpectRenderPath {
+    std::string path;
+};
+struct ExpectFileText {
+    std::string path;
+    std::string text;
+};
 } // namespace step
 
 using StepAction =
     std::variant<step::Menu, step::PaletteClick, step::PaletteClose, step::Window, step::Open, step::Close,
                  step::Quit, step::ProjectUntitled, step::ProjectSave, step::ProjectTeam, step::Move,
-                 step::Copy, step::Delete, step::Material, step::Camera, step::Wait, step::AnswerNext,
-                 step::CancelProgress, step::ExpectMenu, step::ExpectDialog, step::ExpectAlert,
-                 step::ExpectFile, step::ExpectPalette, step::ExpectTranscript, step::Echo>;
+                 step::Copy, step::Delete, step::Material, step::MaterialFolder, step::Camera, step::Wait,
+                 step::AnswerNext, step::CancelProgress, step::ExpectMenu, step::ExpectDialog,
+                 step::ExpectAlert, step::ExpectFile, step::ExpectPalette, step::ExpectTranscript, step::Echo,
+                 step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
+                 step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
+                 step::ExpectFileText>;
 
 struct Step {
     int line = 0;

@@ -31,6 +31,7 @@ private:
     Host& host;
     std::size_t dialogCursor = 0; // records before this index have been matched by expect-dialog
     std::size_t alertCursor = 0;  // the same for expect-alert
+    std::size_t passCursor = 0;   // renderer passes before this index have been checked by expect-pass
 };
 
 } // namespace sim

@@ -29,4 +29,8 @@ std::string windowName(API_WindowTypeID kind);
 std::string pointText(double x, double y, double z);
 std::string numberText(double value);
 
+// The calling thread as the transcript names it: "thread 3 (tid 12345)", a small number per thread in
+// order of first appearance and the system's thread id (the one debuggers and `top -H` show).
+std::string callingThreadText();
+
 } // namespace sim

@@ -28,6 +28,9 @@ inline constexpr std::int16_t FollowCameraCmd = 32013;
 inline constexpr std::int16_t ChooseFolderCmd = 32014;
 inline constexpr std::int16_t StopTrackingCmd = 32015;
 inline constexpr std::int16_t BackgroundExportCmd = 32016;
+inline constexpr std::int16_t IgnoreNewElementsCmd = 32017;
+inline constexpr std::int16_t ParallelReadCmd = 32018;
+inline constexpr std::int16_t ProbeFromWorkerCmd = 32019;
 
 inline constexpr std::int16_t NameList = 100;
 inline constexpr std::int16_t MessageDialogId = 32050;
@@ -52,6 +55,9 @@ void showPalette();
 void noteQuit();
 GSErrCode startBackgroundExport();
 void joinBackgroundExport();
+GSErrCode ignoreNewElements();
+void forgetEventOptions();
+GSErrCode readModelInParallel();
 
 std::string guidText(const API_Guid& guid);
 std::string codeText(GSErrCode code);

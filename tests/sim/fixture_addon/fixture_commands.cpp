@@ -36,6 +36,18 @@ GSErrCode chooseFolder() {
     return NoError;
 }
 
+// A worker thread asks the host for the active window itself, and is done before the command returns.
+GSErrCode probeFromWorker() {
+    GSErrCode result = NoError;
+    std::thread worker([&] {
+        API_WindowInfo window;
+        result = Host::getCurrentWindow(&window);
+    });
+    worker.join();
+    journal("worker getCurrentWindow " + codeText(result));
+    return NoError;
+}
+
 // A worker thread posts a task; the host runs it later on its main thread.
 GSErrCode postFromThread() {
     std::thread worker([] {
@@ -130,6 +142,12 @@ GSErrCode commandHandler(const API_MenuParams* params) {
         return followCamera();
     case BackgroundExportCmd:
         return startBackgroundExport();
+    case IgnoreNewElementsCmd:
+        return ignoreNewElements();
+    case ParallelReadCmd:
+        return readModelInParallel();
+    case ProbeFromWorkerCmd:
+        return probeFromWorker();
     case ReportCmd:
         DGAlert(-3, "Report", GS::UniString(journalText()), "", "OK");
         return NoError;

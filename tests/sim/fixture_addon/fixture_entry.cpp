@@ -20,9 +20,10 @@ std::thread::id initializeThread;
 std::string calls;
 
 constexpr std::int16_t commands[] = {
-    ShowMessageCmd,  EditTextCmd,      StuckDialogCmd,  ChooseFileCmd,      PostFromThreadCmd, ProgressCmd,
-    ProbeSlotsCmd,   StartTrackingCmd, ToggleCheckCmd,  EnableToggleCmd,    ReportCmd,         FloorOnlyCmd,
-    FollowCameraCmd, ChooseFolderCmd,  StopTrackingCmd, BackgroundExportCmd};
+    ShowMessageCmd,      EditTextCmd,          StuckDialogCmd,   ChooseFileCmd,     PostFromThreadCmd,
+    ProgressCmd,         ProbeSlotsCmd,        StartTrackingCmd, ToggleCheckCmd,    EnableToggleCmd,
+    ReportCmd,           FloorOnlyCmd,         FollowCameraCmd,  ChooseFolderCmd,   StopTrackingCmd,
+    BackgroundExportCmd, IgnoreNewElementsCmd, ParallelReadCmd,  ProbeFromWorkerCmd};
 
 } // namespace
 
@@ -101,6 +102,7 @@ GSErrCode Initialize() {
 
 GSErrCode FreeData() {
     fixture::joinBackgroundExport();
+    fixture::forgetEventOptions();
     // The host sends the quit event before it frees the add-on.
     const GSErrCode result = fixture::calls == "CRIQ" ? NoError : APIERR_GENERAL;
     fixture::calls.clear();

@@ -2,6 +2,7 @@
 
 #include "fixture.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -11,13 +12,14 @@ namespace {
 
 API_Guid attributeHandlerId;
 API_Guid folderHandlerId;
+std::atomic<bool> observeNewElements{true};
 
 GSErrCode elementEventHandler(const API_NotifyElementType* event) {
     switch (event->notifID) {
     case APINotifyElement_New:
         journal("new " + guidText(event->elemHead.guid));
-        // Observe the new element too, so that its later changes are reported.
-        return Host::attachElementObserver(event->elemHead.guid, 0);
+        // Observe the new element too, so that its later changes are reported (unless told not to).
+        return observeNewElements ? Host::attachElementObserver(event->elemHead.guid, 0) : NoError;
     case APINotifyElement_Change:
         journal("change " + guidText(event->elemHead.guid));
         return NoError;
@@ -51,8 +53,12 @@ class FolderHandler : public API_IAttributeFolderEventHandler {
 public:
     GS::UniString GetName() const override { return "FixtureFolderHandler"; }
     void SetNotifier(API_IEventNotifier&) override {}
-    void OnCreated(const std::vector<API_Guid>&) override { journal("folder created"); }
-    void OnModified(const std::vector<API_Guid>&) override { journal("folder modified"); }
+    void OnCreated(const std::vector<API_Guid>& folders) override {
+        journal("folder created " + (folders.empty() ? std::string("none") : guidText(folders.front())));
+    }
+    void OnModified(const std::vector<API_Guid>& folders) override {
+        journal("folder modified " + (folders.empty() ? std::string("none") : guidText(folders.front())));
+    }
     void OnDeleted(const std::vector<API_Guid>&) override { journal("folder deleted"); }
 };
 
@@ -117,6 +123,16 @@ GSErrCode stopTracking() {
     result |= Host::unregisterEventHandler(folderHandlerId);
     journal("stopped " + codeText(result));
     return result;
+}
+
+GSErrCode ignoreNewElements() {
+    observeNewElements = false;
+    journal("ignoring new elements");
+    return NoError;
+}
+
+void forgetEventOptions() {
+    observeNewElements = true;
 }
 
 GSErrCode followCamera() {

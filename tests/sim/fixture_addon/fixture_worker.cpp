@@ -1,5 +1,7 @@
 // A worker thread that reads the host the way a background transfer does: the 3D view, the model, the
-// project and the progress window, while the host's main thread goes on editing.
+// project and the progress window, while the host's main thread goes on editing (a strict host refuses
+// that). And the way a transfer should do it: the model exported on the main thread, then read by
+// several threads at once.
 
 #include "fixture.hpp"
 
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace fixture {
 
@@ -49,6 +52,37 @@ void exportRepeatedly() {
 }
 
 } // namespace
+
+GSErrCode readModelInParallel() {
+    Modeler::SightPtr sight;
+    std::unique_ptr<Modeler::IAttributeReader> reader;
+    GSErrCode result = Host::getCurrentSight(&sight);
+    result |= Host::getAttributeReader(&reader);
+    ModelerAPI::Model model;
+    if (result != NoError || EXPGetModel(*sight, &model, reader.get()) != NoError) {
+        journal("parallel read: no model");
+        return APIERR_GENERAL;
+    }
+    constexpr int threads = 4;
+    std::vector<std::uint32_t> highest(threads, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t) {
+        readers.emplace_back([&model, &highest, t] {
+            for (std::int32_t i = 1 + t; i <= model.GetElementCount(); i += threads) {
+                ModelerAPI::Element element;
+                model.GetElement(i, &element);
+                highest[t] = std::max(highest[t], element.GetGenId());
+            }
+        });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    journal("parallel read " + std::to_string(model.GetElementCount()) +
+            " element(s), highest generation id " +
+            std::to_string(*std::max_element(highest.begin(), highest.end())));
+    return NoError;
+}
 
 GSErrCode startBackgroundExport() {
     joinBackgroundExport();

@@ -1,0 +1,162 @@
+#include "PassMonitor.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "Journal.hpp"
+
+namespace standin {
+
+namespace {
+
+constexpr std::int32_t kConnected = 0;
+constexpr std::int32_t kUpdating = 8;
+
+std::string sessionText(SessionHandle handle) {
+    return "session " + std::to_string(handle);
+}
+
+} // namespace
+
+std::vector<Fault> PassMonitor::connect(SessionHandle handle, const SessionState* session,
+                                        std::int32_t answer) {
+    std::vector<Fault> faults;
+    if (session != nullptr && session->connected) {
+        faults.push_back({"alreadyConnected", "VexaProcessedSyncConnect on " + sessionText(handle) +
+                                                  ", which is connected already"});
+    }
+    for (const std::size_t running : running_) {
+        const Pass& other = passes_[running];
+        faults.push_back({"overlappingPasses", "VexaProcessedSyncConnect on " + sessionText(handle) +
+                                                   " while the pass of " + sessionText(other.session) +
+                                                   " (connected on thread " + std::to_string(other.thread) +
+                                                   ") is still running"});
+    }
+    if (const auto open = openPass_.find(handle); open != openPass_.end()) {
+        stopRunning(open->second);
+        openPass_.erase(open);
+    }
+    Pass pass;
+    pass.session = handle;
+    pass.connect = answer;
+    pass.thread = callingThreadNumber();
+    pass.running = answer == kConnected || answer == kUpdating;
+    passes_.push_back(std::move(pass));
+    if (passes_.back().running) {
+        running_.insert(passes_.size() - 1);
+        openPass_[handle] = passes_.size() - 1;
+    }
+    return faults;
+}
+
+std::optional<Fault> PassMonitor::checkContent(const char* call, SessionHandle handle,
+                                               const SessionState* session) const {
+    if (session == nullptr) {
+        return Fault{"notConnected",
+                     std::string(call) + " on " + sessionText(handle) + ", which the renderer does not hold"};
+    }
+    if (!session->connected && !session->exportMode) {
+        return Fault{"notConnected", std::string(call) + " on " + sessionText(handle) +
+                                         ", which is neither connected nor exporting"};
+    }
+    return std::nullopt;
+}
+
+std::optional<PassNodeRef> PassMonitor::addCall(SessionHandle handle, PassCall call) {
+    const auto open = openPass_.find(handle);
+    if (open == openPass_.end()) {
+        return std::nullopt;
+    }
+    call.thread = callingThreadNumber();
+    auto& calls = passes_[open->second].calls;
+    calls.push_back(std::move(call));
+    return PassNodeRef{open->second, calls.size() - 1};
+}
+
+void PassMonitor::addTriangles(const std::optional<PassNodeRef>& node, std::int64_t triangles) {
+    if (node && node->pass < passes_.size() && node->call < passes_[node->pass].calls.size()) {
+        PassCall& item = passes_[node->pass].calls[node->call];
+        item.triangles += triangles;
+        ++item.lists;
+    }
+}
+
+void PassMonitor::endNode(const std::optional<PassNodeRef>& node) {
+    if (node && node->pass < passes_.size() && node->call < passes_[node->pass].calls.size()) {
+        passes_[node->pass].calls[node->call].ended = true;
+    }
+}
+
+void PassMonitor::sendProcessed(SessionHandle handle, bool updating) {
+    if (const auto open = openPass_.find(handle); open != openPass_.end()) {
+        Pass& pass = passes_[open->second];
+        if (pass.running) {
+            pass.complete = true;
+        }
+        stopRunning(open->second);
+        if (updating) {
+            openPass_.erase(open);
+        }
+    }
+}
+
+void PassMonitor::disconnect(SessionHandle handle) {
+    if (const auto open = openPass_.find(handle); open != openPass_.end()) {
+        stopRunning(open->second);
+        openPass_.erase(open);
+    }
+}
+
+void PassMonitor::destroy(SessionHandle handle) {
+    disconnect(handle);
+}
+
+void PassMonitor::stopRunning(std::size_t pass) {
+    passes_[pass].running = false;
+    running_.erase(pass);
+}
+
+void PassMonitor::clear() {
+    passes_.clear();
+    openPass_.clear();
+    running_.clear();
+}
+
+nlohmann::json PassMonitor::json() const {
+    auto list = nlohmann::json::array();
+    for (const Pass& pass : passes_) {
+        auto calls = nlohmann::json::array();
+        for (const PassCall& call : pass.calls) {
+            nlohmann::json item{{"call", call.call}, {"thread", call.thread}};
+            switch (call.kind) {
+            case PassCall::Kind::Material:
+                item["name"] = call.name;
+                break;
+            case PassCall::Kind::Node:
+                item["node"] = call.name;
+                if (call.id) {
+                    item["id"] = *call.id;
+                }
+                item["triangles"] = call.triangles;
+                item["lists"] = call.lists;
+                item["ended"] = call.ended;
+                break;
+            case PassCall::Kind::DeleteNode:
+                item["node"] = call.name;
+                break;
+            case PassCall::Kind::Processed:
+            case PassCall::Kind::Disconnect:
+                break;
+            }
+            calls.push_back(std::move(item));
+        }
+        list.push_back({{"session", pass.session},
+                        {"connect", pass.connect},
+                        {"thread", pass.thread},
+                        {"running", pass.running},
+                        {"complete", pass.complete},
+                        {"calls", std::move(calls)}});
+    }
+    return list;
+}
+
+} // namespace standin

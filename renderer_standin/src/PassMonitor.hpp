@@ -1,0 +1,85 @@
+#pragma once
+// How the add-on runs its passes against the renderer, and the faults in it. A pass runs from a connect
+// (VexaProcessedSyncConnect, whatever it answers) until VexaSendProcessed, DisConnect or DestroySession of
+// its session; a connect answering neither 0 (connected) nor 8 (updating) ends its pass at once. The
+// renderer takes one pass at a time, and content only on a session that is connected or exporting.
+// The pass keeps its session's content calls (nodes summarised with their triangles) until DisConnect,
+// DestroySession or the session's next connect; a pass of an updating connect, which no DisConnect
+// follows, until VexaSendProcessed. The caller holds the stand-in's state lock.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "SessionState.hpp"
+
+namespace standin {
+
+// A call the real renderer would not take well. `kind`: "notConnected", "alreadyConnected",
+// "overlappingPasses".
+struct Fault {
+    std::string kind;
+    std::string detail;
+};
+
+// One call of a pass. A node is one item from its begin on: its triangle lists are added to it and its
+// end marks it ended.
+struct PassCall {
+    enum class Kind { Material, Node, DeleteNode, Processed, Disconnect };
+    PassCall(Kind kind, const char* call, std::string name = {})
+        : kind(kind), call(call), name(std::move(name)) {}
+
+    Kind kind = Kind::Material;
+    const char* call = "";         // the entry point's name
+    std::string name;              // the material's or node's name
+    std::optional<std::string> id; // VexaBeginNode's id
+    std::int32_t thread = 0;
+    std::int64_t triangles = 0;
+    std::int32_t lists = 0;
+    bool ended = false;
+};
+
+struct Pass {
+    SessionHandle session = 0;
+    std::int32_t connect = 0; // what the connect answered
+    std::int32_t thread = 0;  // the journal's number of the connecting thread
+    bool running = false;     // the renderer still expects this pass's content
+    bool complete = false;    // ended by VexaSendProcessed
+    std::vector<PassCall> calls;
+};
+
+class PassMonitor {
+public:
+    // A connect on `session` (nullptr: a session the renderer does not hold) answered `answer`.
+    std::vector<Fault> connect(SessionHandle handle, const SessionState* session, std::int32_t answer);
+    // A content call (AddMaterial, a node begin, MaxAddTriangles, VexaEndNode, MaxDeleteNode,
+    // VexaSendProcessed): a fault when the session is neither connected nor exporting.
+    std::optional<Fault> checkContent(const char* call, SessionHandle handle,
+                                      const SessionState* session) const;
+    // Adds a call to the session's pass; returns where it went (for nodes), or nothing without a pass.
+    std::optional<PassNodeRef> addCall(SessionHandle handle, PassCall call);
+    void addTriangles(const std::optional<PassNodeRef>& node, std::int64_t triangles);
+    void endNode(const std::optional<PassNodeRef>& node);
+    // `updating`: the session was connected by a connect answering 8, so no DisConnect will follow.
+    void sendProcessed(SessionHandle handle, bool updating);
+    void disconnect(SessionHandle handle);
+    void destroy(SessionHandle handle);
+    void clear();
+
+    nlohmann::json json() const;
+
+private:
+    void stopRunning(std::size_t pass);
+
+    std::vector<Pass> passes_;
+    std::map<SessionHandle, std::size_t> openPass_; // the pass that takes a session's calls
+    std::set<std::size_t> running_;
+};
+
+} // namespace standin
