@@ -2,11 +2,15 @@
 // CheckAddOnEnvironment, RegisterAddOnInterface, Initialize and, before unloading, FreeData.
 // The host sees results only; no exception leaves an entry point.
 
+#include "DirectLinker/SceneSync.hpp"
 #include "HostCalls.hpp"
 #include "RS.hpp"
 #include "util/Log.hpp"
 #include "util/logging.hpp"
 #include "util/platform.hpp"
+#include "vexac/ChangeTracking.hpp"
+#include "vexac/CommandState.hpp"
+#include "vexac/LiveSync.hpp"
 #include "vexac/MenuCommands.hpp"
 #include "vexac/NotificationHandler.hpp"
 #include "vexac/ResourceIds.hpp"
@@ -72,6 +76,17 @@ GSErrCode Initialize() {
 
 GSErrCode FreeData() {
     VEXA_LOG_TRACE("");
+    try {
+        // No thread and no renderer session outlives the module.
+        vexac::stopLiveSync();
+        renderlink::discardLinker();
+        // The host forgets its handlers when the module goes: the module's record of them goes too,
+        // and its modes are those of a fresh load.
+        vexac::removeChangeTracking();
+        vexac::modes() = vexac::ModeFlags{};
+    } catch (const std::exception& e) {
+        VEXA_LOG_ERROR("{}", e.what());
+    }
     // To come: the usage statistics report "S_statistics", then
     // analytics::shutdown.
     return NoError;

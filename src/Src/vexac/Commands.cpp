@@ -1,5 +1,6 @@
-// Command bodies. Each command's issue fills in its body (preconditions, messages, the renderer link or
-// the package writer); until then a command does nothing and answers NoError.
+// The commands whose bodies come with their features (settings, export, help, about, cameras, lights,
+// the palette); until then each does nothing and answers NoError. The renderer link's commands are in
+// LinkCommands.cpp.
 
 #include "vexac/Commands.hpp"
 
@@ -14,16 +15,7 @@ GSErrCode exportPackage(const API_MenuParams& /*params*/) {
 GSErrCode help(const API_MenuParams& /*params*/) {
     return NoError;
 }
-GSErrCode syncOnce(const API_MenuParams& /*params*/) {
-    return NoError;
-}
 GSErrCode about(const API_MenuParams& /*params*/) {
-    return NoError;
-}
-GSErrCode syncView(const API_MenuParams& /*params*/) {
-    return NoError;
-}
-GSErrCode startVexaRender(const API_MenuParams& /*params*/) {
     return NoError;
 }
 GSErrCode syncCamera(const API_MenuParams& /*params*/) {
@@ -33,9 +25,6 @@ GSErrCode toolbar(const API_MenuParams& /*params*/) {
     return NoError;
 }
 GSErrCode syncLight(const API_MenuParams& /*params*/) {
-    return NoError;
-}
-GSErrCode liveSync(const API_MenuParams& /*params*/) {
     return NoError;
 }
 

@@ -1,27 +1,66 @@
 #include "vexac/NotificationHandler.hpp"
 
+#include "DirectLinker/SceneSync.hpp"
+#include "DirectLinker/ViewFollowing.hpp"
+#include "ui/PaletteRefresh.hpp"
 #include "util/Log.hpp"
+#include "util/ScopeAction.hpp"
 #include "util/platform.hpp"
+#include "vexac/ChangeTracking.hpp"
+#include "vexac/CommandState.hpp"
+#include "vexac/LiveSync.hpp"
 #include "vexac/ProjectEventNames.hpp"
+#include "vexac/ResourceIds.hpp"
 #include "vexac/UpdateFiles.hpp"
 
+#include "HostCalls.hpp"
+
 #include <exception>
+
+namespace {
+
+// The menu states follow the active window; view following comes back with the 3D window.
+void activeWindowChanged() {
+    using namespace vexac;
+    const bool in3D = IsIn3DWindow(false);
+    const bool syncViewChecked = IsCommandChecked(cmd::SyncView);
+    const bool linked = modes().rendererLinked;
+    if (linked && in3D && syncViewChecked && renderlink::currentLinker() != nullptr) {
+        Modeler::SightPtr sight;
+        if (Host::getCurrentSight(&sight) == NoError && sight != nullptr) {
+            renderlink::attachViewFollowing(sight, renderlink::currentSession());
+        }
+    }
+    for (const std::int16_t command :
+         {cmd::LiveSync, cmd::SyncOnce, cmd::SyncView, cmd::SyncCamera, cmd::SyncLight}) {
+        SetCommandEnabled(command, cmd::ItemIndex, in3D && linked);
+    }
+    SetCommandEnabled(cmd::Export, cmd::ItemIndex, in3D);
+}
+
+} // namespace
 
 GSErrCode NotificationHandler(API_NotifyEventID eventCode, std::int32_t /*param*/) {
     try {
         VEXA_LOG_TRACE("{}", vexac::projectEventNames(eventCode));
-
-        // To come: the scope action that refreshes the palette from the menu flags
-        // when the handler ends, whatever the event.
+        const util::ScopeAction refreshPalette([] { ui::RefreshPaletteStates(); });
 
         switch (eventCode) {
+        case APINotify_Open:
+            vexac::AttachAllElementObservers();
+            break;
+        case APINotify_Close:
+            // A closed project takes the link with it; change tracking stays installed and inert.
+            vexac::unlinkRenderer(vexac::UnlinkReason::ProjectClosed);
+            break;
         case APINotify_Quit:
             // The module and the renderer library are renamed while loaded; the replacements take
             // effect at the next start.
             vexac::swapInUpdateFiles(platform::executablePath());
             break;
-        // To come: APINotify_Open (observers on the project's elements),
-        // APINotify_Close (link reset) and APINotify_ChangeWindow (menu states, view following).
+        case APINotify_ChangeWindow:
+            activeWindowChanged();
+            break;
         default:
             break;
         }

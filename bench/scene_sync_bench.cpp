@@ -1,0 +1,148 @@
+// The live synchroniser on a generated model of 100,000 elements (boxes and six-sided prisms over 20
+// materials) against the renderer stand-in, inside the simulated host with the add-on linked in:
+//   BM_SceneSyncFull          the first pass of a new link (every material and element sent)
+//   BM_SceneSyncNoChange      a pass after which nothing changed
+//   BM_SceneSyncMoved100      a pass after 100 elements were moved
+//   BM_SyncElementsThreads/N  the first pass with N worker threads for the element step
+// The stand-in is reset between measurements (outside the timing) so its journal and sessions stay small.
+
+#include "DirectLinker/SceneSync.hpp"
+#include "addon/live_fixtures.hpp"
+#include "renderer_standin/include/VexaStandin.hpp"
+#include "sim/AddOnModule.hpp"
+#include "sim/Host.hpp"
+
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" void GetExportedFuncAddrs(API_ExportedFuncs* funcs);
+extern "C" void SetImportedFuncAddrs(const HostFunctionTable* table);
+
+namespace {
+
+constexpr std::uint32_t kElements = 100'000;
+constexpr std::int32_t kMaterials = 20;
+
+std::vector<std::string> resourceDocuments() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(VEXA_SOURCE_DIR) / "resources")) {
+        if (entry.path().extension() == ".json") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> documents;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        documents.push_back(text.str());
+    }
+    return documents;
+}
+
+// One simulated host for the whole run (a process holds one at a time), with the generated model open
+// in the 3D window of a saved project.
+sim::Host& benchHost() {
+    static const std::unique_ptr<sim::Host> host = [] {
+        const std::filesystem::path home = std::filesystem::temp_directory_path() / "vexa_bench_home";
+        std::filesystem::create_directories(home);
+        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", home.c_str(), 1);
+        sim::Scene scene;
+        scene.project.untitled = false;
+        scene.project.filePath = "/projects/Generated.pln";
+        scene.window = APIWind_3DModelID;
+        scene.model = live_test::generatedModel(kElements, kMaterials);
+        auto created = std::make_unique<sim::Host>(std::move(scene));
+        created->attach(sim::AddOnModule::linked("vexac (bench)", &GetExportedFuncAddrs,
+                                                 &SetImportedFuncAddrs,
+                                                 sim::mergeResourceDocuments(resourceDocuments())));
+        created->openProject();
+        return created;
+    }();
+    return *host;
+}
+
+// A new link: the current synchroniser goes and the stand-in forgets everything.
+void forgetLink() {
+    renderlink::discardLinker();
+    vexa_standin::reset();
+}
+
+void reportElements(benchmark::State& state) {
+    state.counters["elements/s"] =
+        benchmark::Counter(double(kElements) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SceneSyncFull(benchmark::State& state) {
+    benchHost();
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetLink();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runSceneSync(kTransferFirst, APINULLGuid));
+    }
+    reportElements(state);
+}
+BENCHMARK(BM_SceneSyncFull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SceneSyncNoChange(benchmark::State& state) {
+    benchHost();
+    forgetLink();
+    runSceneSync(kTransferFirst, APINULLGuid);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runSceneSync(kTransferFull, APINULLGuid));
+    }
+}
+BENCHMARK(BM_SceneSyncNoChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneSyncMoved100(benchmark::State& state) {
+    sim::Host& host = benchHost();
+    forgetLink();
+    runSceneSync(kTransferFirst, APINULLGuid);
+    std::uint32_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::uint32_t i = 0; i < 100; ++i) {
+            // Spread over the model, different elements each round.
+            const std::uint32_t element = (round * 7919 + i * 997) % kElements + 1;
+            host.moveElement(live_test::numberedGuid(element), {0.01, 0, 0});
+        }
+        ++round;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runSceneSync(kTransferFull, APINULLGuid));
+    }
+}
+BENCHMARK(BM_SceneSyncMoved100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SyncElementsThreads(benchmark::State& state) {
+    benchHost();
+    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                      static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetLink();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runSceneSync(kTransferFirst, APINULLGuid));
+    }
+    reportElements(state);
+}
+BENCHMARK(BM_SyncElementsThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+} // namespace

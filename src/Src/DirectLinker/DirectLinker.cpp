@@ -1,0 +1,117 @@
+#include "DirectLinker/DirectLinker.hpp"
+
+#include "DirectLinker/renderer_start.hpp"
+#include "ui/Messages.hpp"
+#include "util/Log.hpp"
+#include "util/ScopeAction.hpp"
+#include "util/TimedSection.hpp"
+#include "util/platform.hpp"
+#include "util/setting_mgr.hpp"
+#include "vexac/CommandState.hpp"
+
+#include "HostCalls.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr float kUnitScale = 100.0f;
+constexpr std::int32_t kUpAxisZ = 3;
+constexpr std::int32_t kProgressPhases = 3;
+
+// The message for a connection status other than 0 and 8; those two let the pass go on.
+std::string connectionMessage(std::int32_t status) {
+    switch (status) {
+    case 1:
+    case 3:
+        return "Please install the newest Vexa render.";
+    case 2:
+    case 4:
+    case 5:
+        return "Please retry after exit rendering mode\nor finish the rendering within Vexa Render.";
+    case 6:
+    case 9:
+        return "Sync process disconnected.";
+    default:
+        return renderlink::unknownErrorText();
+    }
+}
+
+} // namespace
+
+DirectLinker::DirectLinker(const ModelerAPI::Model* model) : model(model) {}
+
+DirectLinker::~DirectLinker() = default;
+
+PassOutcome DirectLinker::SyncScene(API_ElementDBEventID mode) {
+    const auto timed = util::timedSection("Sync scene");
+    const renderer::RendererLibrary& library = renderer::rendererLibrary();
+
+    if (mode == kTransferFirst) {
+        materialHashes.clear(); // a new link gets every material again
+        const std::optional<vexac::ProjectFile> project = vexac::GetProjectFilePath(true);
+        if (!project) {
+            return PassOutcome::NotSaved;
+        }
+        if (session == 0) {
+            session = library.CreateSession();
+        }
+        library.VexaSetSceneSettings(session, kUnitScale, kUpAxisZ, 0);
+        library.SetGenMatInstances(session, true);
+        library.SetModelFilePath(session, project->path.c_str());
+    }
+
+    const std::int32_t status = library.VexaProcessedSyncConnect(session);
+    std::optional<util::ScopeAction<std::function<void()>>> disconnect;
+    if (status == 0) {
+        disconnect.emplace([&library, s = session] { library.DisConnect(s); });
+    }
+    if (status != 0 && status != 8) {
+        VEXA_LOG_WARN("The renderer refused the connection: status {}.", status);
+        PassOutcome outcome = PassOutcome::Refused;
+        if (status == 6) {
+            // The renderer lost the session: every node must be sent again to a new one.
+            sentElements.clear();
+            CloseSession();
+            outcome = PassOutcome::SessionLost;
+        }
+        ui::ShowMessageText(vexac::dlg::ConnectError, GS::UniString(connectionMessage(status)));
+        return outcome;
+    }
+
+    std::optional<util::ScopeAction<std::function<void()>>> progressWindow;
+    if (mode == kTransferFirst || mode == kTransferFull) {
+        openProgressWindow("Sending data to Vexa Render...", kProgressPhases, 0);
+        progressWindow.emplace([] { closeProgressWindow(); });
+    }
+    ExportAllMaterial();
+    SyncElements(mode);
+    return PassOutcome::Sent;
+}
+
+void DirectLinker::CloseSession() {
+    if (session != 0) {
+        renderer::rendererLibrary().DestroySession(session);
+        session = 0;
+    }
+}
+
+MeshUtil::MaterialDataPtr DirectLinker::FindMaterial(std::int64_t key) const {
+    return MeshUtil::findMaterialIn(sentMaterials, key);
+}
+
+void DirectLinker::RegisterMaterial(std::int64_t key, MeshUtil::MaterialDataPtr material) {
+    MeshUtil::sendAndKeepMaterial(session, sentMaterials, key, std::move(material));
+}
+
+void DirectLinker::AddTriangles(std::int32_t vertexCount, const char16_t* materialName,
+                                const float* positions, const float* normals, const float* uvs) {
+    MeshUtil::sendTriangles(session, vertexCount, materialName, positions, normals, uvs);
+}
+
+std::filesystem::path DirectLinker::GetTextureFolder() const {
+    return std::filesystem::path(platform::utf8ToUtf16(SettingMgr::getTextureFolder()));
+}

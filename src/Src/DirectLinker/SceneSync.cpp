@@ -1,0 +1,128 @@
+#include "DirectLinker/SceneSync.hpp"
+
+#include "DirectLinker/renderer_start.hpp"
+#include "common_utils/analytics.hpp"
+#include "ui/Messages.hpp"
+#include "ui/PaletteRefresh.hpp"
+#include "util/Log.hpp"
+#include "util/ScopeAction.hpp"
+#include "vexac/CommandState.hpp"
+#include "vexac/LiveSync.hpp"
+#include "vexac_Exporter/Cancel.hpp"
+
+#include "HostCalls.hpp"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace renderlink {
+
+namespace {
+
+// Main thread only: passes run there.
+std::unique_ptr<DirectLinker> linker;
+bool passRunning = false;
+bool livePassWanted = false; // a live change arrived while a pass ran
+
+} // namespace
+
+DirectLinker* currentLinker() {
+    return linker.get();
+}
+
+renderer::Session currentSession() {
+    return linker ? linker->GetSession() : 0;
+}
+
+void discardLinker() {
+    if (linker) {
+        linker->CloseSession();
+        linker.reset();
+    }
+}
+
+bool isPassRunning() {
+    return passRunning;
+}
+
+} // namespace renderlink
+
+GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
+    using namespace renderlink;
+    if (passRunning) {
+        // Reached from inside a pass (a modal message's event loop): never re-entered.
+        VEXA_LOG_INFO("A transfer (mode {}) arrived while another runs; declined.", mode);
+        livePassWanted = livePassWanted || mode == kTransferLive;
+        return NoError;
+    }
+    passRunning = true;
+    const util::ScopeAction endPass([] {
+        passRunning = false;
+        ui::RefreshPaletteStates();
+        if (livePassWanted) {
+            livePassWanted = false;
+            vexac::postLivePass();
+        }
+    });
+
+    if (!isRendererRunningQuietly()) {
+        ui::ShowMessage(ui::msg::rendererInactive);
+        return NoError;
+    }
+    if (!vexac::IsIn3DWindow(true, mode)) {
+        return NoError;
+    }
+    Modeler::SightPtr sight;
+    if (Host::getCurrentSight(&sight) != NoError || sight == nullptr) {
+        return NoError;
+    }
+
+    ModelerAPI::Model model;
+    {
+        std::unique_ptr<Modeler::IAttributeReader> reader;
+        Host::getAttributeReader(&reader);
+        if (EXPGetModel(*sight, &model, reader.get()) != NoError || model.Snapshot() == nullptr) {
+            // Without a model every node would count as gone: keep the renderer's copy as it is.
+            VEXA_LOG_ERROR("The host gave no 3D model; the transfer (mode {}) is declined.", mode);
+            return NoError;
+        }
+    }
+
+    const std::string version = rendererVersionText();
+    analytics::timer_start(nullptr);
+    try {
+        std::string operation = "sync";
+        if (linker) {
+            linker->SetModel(&model);
+        } else {
+            linker = std::make_unique<DirectLinker>(&model);
+            operation = "first_sync";
+        }
+        // The model lives only for this pass.
+        const util::ScopeAction forgetModel([] {
+            if (linker) {
+                linker->SetModel(nullptr);
+            }
+        });
+        const PassOutcome outcome = linker->SyncScene(mode);
+        if (outcome == PassOutcome::SessionLost) {
+            vexac::unlinkRenderer(vexac::UnlinkReason::SessionLost);
+        }
+        analytics::track("S_start", {{"duration", std::to_string(analytics::timer_elapsed_ms(nullptr))},
+                                     {"vexa_version", version},
+                                     {"operation", operation}});
+        ui::RefreshPaletteEnabling();
+        return NoError;
+    } catch (const WRL::Cancel&) {
+        VEXA_LOG_INFO("The transfer was cancelled.");
+        return APIERR_CANCEL;
+    } catch (const GS::GSException& e) {
+        VEXA_LOG_ERROR("{} {}", e.what(), e.GetMessage());
+    } catch (const std::exception& e) {
+        VEXA_LOG_ERROR("{}", e.what());
+    } catch (...) {
+        VEXA_LOG_ERROR("Unkown exception.");
+    }
+    return APIERR_GENERAL;
+}

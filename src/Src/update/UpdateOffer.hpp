@@ -1,0 +1,18 @@
+#pragma once
+// The update check's outcome, presented to the user. The update service registers its presenter here;
+// the first Start of the renderer link per run presents the background check's result through it.
+// Main thread only.
+
+#include <functional>
+
+namespace update {
+
+// explicitCheck: the user asked (About's "Check Update"), so "already the newest" is shown too.
+using UpdatePresenter = std::function<void(bool explicitCheck)>;
+
+void setUpdatePresenter(UpdatePresenter presenter);
+
+// Presents the outcome through the registered presenter; nothing without one.
+void showUpdateResult(bool explicitCheck);
+
+} // namespace update

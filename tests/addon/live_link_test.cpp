@@ -1,0 +1,297 @@
+// The live link inside the simulated host, with the add-on linked into the test process: what reaches
+// the renderer stand-in, in which order and on which thread, for the cases a scenario cannot set up.
+
+#include "live_link_support.hpp"
+
+#include "vexac/ResourceIds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+namespace {
+
+using live_test::LiveLinkTest;
+using namespace std::chrono_literals;
+
+// The calls from the n-th VexaProcessedSyncConnect (1-based) up to the next one.
+std::vector<nlohmann::json> pass(const std::vector<nlohmann::json>& records, std::size_t number) {
+    std::vector<nlohmann::json> calls;
+    std::size_t seen = 0;
+    for (const nlohmann::json& record : records) {
+        if (record["call"] == "VexaProcessedSyncConnect") {
+            ++seen;
+        }
+        if (seen == number && record["call"] != "ConfigError") {
+            calls.push_back(record);
+        }
+        if (seen > number) {
+            break;
+        }
+    }
+    return calls;
+}
+
+std::size_t passCount(const std::vector<nlohmann::json>& records) {
+    return mesh_test::callsNamed(records, "VexaProcessedSyncConnect").size();
+}
+
+// Node building never interleaves: between a begin and its end only triangle lists of that node come.
+void expectNodesOneAtATime(const std::vector<nlohmann::json>& records) {
+    bool open = false;
+    for (const nlohmann::json& record : records) {
+        const std::string call = record["call"];
+        if (call == "MaxBeginNode" || call == "VexaBeginNode") {
+            EXPECT_FALSE(open) << "a node began while another was open: " << record.dump();
+            open = true;
+        } else if (call == "VexaEndNode") {
+            EXPECT_TRUE(open) << record.dump();
+            open = false;
+        } else if (open) {
+            EXPECT_EQ(call, "MaxAddTriangles") << "inside a node: " << record.dump();
+        }
+    }
+    EXPECT_FALSE(open);
+}
+
+std::string guidText(std::uint32_t number) {
+    return live_test::numberedGuid(number).ToUniString().ToUtf8();
+}
+
+TEST_F(LiveLinkTest, StartSendsEveryMaterialAndElementOnceInTheStatedOrder) {
+    startHost(live_test::generatedModel(60, 5));
+    host->runMenuCommand("Start Vexa Render");
+
+    const std::vector<nlohmann::json> records = journal();
+    std::vector<std::string> head;
+    for (const nlohmann::json& record : records) {
+        const std::string call = record["call"];
+        if (call == "AddMaterial") {
+            break;
+        }
+        if (call != "GetVexaRenderStatus" && call != "VexaGetRenderVersion" && call != "VexaGetLogDir" &&
+            call != "VexaGetCid" && call != "ConfigError") {
+            head.push_back(call);
+        }
+    }
+    EXPECT_EQ(head, (std::vector<std::string>{"SetSyncMode", "StartLinkVexaRender", "VexaInitMeshSyncClient",
+                                              "CreateSession", "VexaSetSceneSettings", "SetGenMatInstances",
+                                              "SetModelFilePath", "VexaProcessedSyncConnect"}));
+
+    const std::vector<nlohmann::json> first = pass(records, 1);
+    EXPECT_EQ(countCalls(first, "AddMaterial"), 5u);
+    EXPECT_EQ(countCalls(first, "MaxBeginNode"), 60u);
+    EXPECT_EQ(countCalls(first, "MaxDeleteNode"), 0u);
+    expectNodesOneAtATime(first);
+    // Materials first, then nodes, then the end of the pass and the disconnect.
+    std::vector<std::string> tail;
+    for (auto it = first.rbegin(); it != first.rend() && tail.size() < 2; ++it) {
+        if ((*it)["call"] != "GetVexaRenderStatus" && (*it)["call"] != "VexaGetRenderVersion") {
+            tail.insert(tail.begin(), (*it)["call"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(tail, (std::vector<std::string>{"VexaSendProcessed", "DisConnect"}));
+    EXPECT_EQ(createdSession(1)["nodes"].size(), 60u);
+
+    EXPECT_TRUE(host->menuItem("Start Vexa Render").checked());
+    EXPECT_TRUE(host->menuItem("Live Sync").checked());
+    EXPECT_TRUE(host->menuItem("Sync View").checked());
+    EXPECT_TRUE(host->isMenuItemEnabled(host->menuItem("Sync Once")));
+    EXPECT_EQ(channel->names(), (std::vector<std::string>{"S_start", "ga:P_ac_view_switch_on", "S_sync_view",
+                                                          "ga:P_ac_start", "S_launch"}));
+}
+
+TEST_F(LiveLinkTest, AnElementThatFailsToConvertIsLeftOutAndTriedAgain) {
+    ModelerAPI::Data::Model model = live_test::generatedModel(20, 2);
+    // Element 5 names a vertex its body does not have: reading it throws.
+    model.elements[4].bodies[0].polygons[0].convexPolygons[0].vertexIndices[0] = 999;
+    startHost(std::move(model));
+    host->runMenuCommand("Start Vexa Render");
+
+    std::vector<nlohmann::json> records = journal();
+    std::set<std::string> nodes;
+    for (const nlohmann::json& begin : mesh_test::callsNamed(pass(records, 1), "MaxBeginNode")) {
+        nodes.insert(begin["node"].get<std::string>());
+    }
+    EXPECT_EQ(nodes.size(), 19u);
+    EXPECT_FALSE(nodes.contains(guidText(5)));
+    EXPECT_EQ(countCalls(pass(records, 1), "VexaSendProcessed"), 1u); // the pass went on to its end
+    expectNodesOneAtATime(pass(records, 1));
+
+    // Manual mode: Sync Once tries the failed element again, and only it.
+    host->runMenuCommand("Live Sync");
+    host->runMenuCommand("Sync Once");
+    records = journal();
+    ASSERT_EQ(passCount(records), 2u);
+    EXPECT_EQ(countCalls(pass(records, 2), "MaxBeginNode"), 0u);
+    EXPECT_EQ(countCalls(pass(records, 2), "MaxDeleteNode"), 0u);
+    EXPECT_EQ(countCalls(pass(records, 2), "VexaSendProcessed"), 1u);
+}
+
+TEST_F(LiveLinkTest, WithoutAModelFromTheHostNothingIsSentOrDeleted) {
+    sim::HostOptions options;
+    options.emptySlots = {"exportModel"};
+    startHost(live_test::generatedModel(10, 2), std::move(options));
+    host->runMenuCommand("Start Vexa Render");
+    const std::vector<nlohmann::json> records = journal();
+    EXPECT_EQ(passCount(records), 0u);
+    EXPECT_EQ(countCalls(records, "MaxDeleteNode"), 0u);
+    EXPECT_EQ(countCalls(records, "AddMaterial"), 0u);
+}
+
+TEST_F(LiveLinkTest, AMovedElementIsReplacedAtTheEndOfTheHostsBatchOnTheMainThread) {
+    startHost(live_test::generatedModel(30, 3));
+    host->runMenuCommand("Start Vexa Render");
+    const std::vector<nlohmann::json> before = journal();
+    const int mainThread = pass(before, 1).front()["thread"];
+
+    host->moveElement(live_test::numberedGuid(7), {0.5, 0, 0});
+    const std::vector<nlohmann::json> records = journal();
+    ASSERT_EQ(passCount(records), 2u);
+    const std::vector<nlohmann::json> live = pass(records, 2);
+    std::vector<std::string> sent;
+    for (const nlohmann::json& record : live) {
+        const std::string call = record["call"];
+        if (call == "MaxDeleteNode" || call == "MaxBeginNode") {
+            sent.push_back(call + " " + record["node"].get<std::string>());
+        }
+        if (call == "VexaProcessedSyncConnect" || call == "VexaSendProcessed" || call == "DisConnect") {
+            EXPECT_EQ(record["thread"], mainThread) << call;
+        }
+    }
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"MaxDeleteNode " + guidText(7), "MaxBeginNode " + guidText(7)}));
+    EXPECT_EQ(countCalls(live, "AddMaterial"), 0u);
+}
+
+TEST_F(LiveLinkTest, AMaterialBurstGivesOnePassOnTheMainThreadAfterTheQuietPeriod) {
+    startHost(live_test::generatedModel(10, 3));
+    host->runMenuCommand("Start Vexa Render");
+    const int mainThread = pass(journal(), 1).front()["thread"];
+
+    host->changeMaterial("Material 1", sim::MaterialChange::parse({"surface", "0.9", "0.1", "0.1"}));
+    host->changeMaterial("Material 1", sim::MaterialChange::parse({"surface", "0.8", "0.1", "0.1"}));
+    host->changeMaterial("Material 2", sim::MaterialChange::parse({"surface", "0.1", "0.8", "0.1"}));
+    const auto lastEdit = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host->pumpUntil([] { return passCount(journal()) == 2; }, 5s));
+    EXPECT_GE(std::chrono::steady_clock::now() - lastEdit, 500ms);
+    host->pumpFor(700ms); // no second pass follows
+    const std::vector<nlohmann::json> records = journal();
+    EXPECT_EQ(passCount(records), 2u);
+
+    const std::vector<nlohmann::json> live = pass(records, 2);
+    EXPECT_EQ(live.front()["thread"], mainThread);
+    std::vector<std::string> materials;
+    for (const nlohmann::json& record : mesh_test::callsNamed(live, "AddMaterial")) {
+        materials.push_back(record["name"]);
+    }
+    EXPECT_EQ(materials, (std::vector<std::string>{"Material 1", "Material 2"}));
+}
+
+TEST_F(LiveLinkTest, ClosingTheProjectDropsAPendingPassAndResetsTheLink) {
+    startHost(live_test::generatedModel(5, 2));
+    host->runMenuCommand("Start Vexa Render");
+    host->changeMaterial("Material 1", sim::MaterialChange::parse({"surface", "0.9", "0.1", "0.1"}));
+    host->closeProject();
+    host->pumpFor(800ms);
+    EXPECT_EQ(passCount(journal()), 1u);
+    EXPECT_FALSE(host->menuItem("Start Vexa Render").checked());
+    EXPECT_FALSE(host->menuItem("Live Sync").checked());
+    EXPECT_FALSE(host->menuItem("Sync View").checked());
+    EXPECT_TRUE(createdSession(1)["destroyed"].get<bool>());
+}
+
+TEST_F(LiveLinkTest, StoppingTheLinkDropsAPendingPass) {
+    startHost(live_test::generatedModel(5, 2));
+    host->runMenuCommand("Start Vexa Render");
+    host->changeMaterial("Material 1", sim::MaterialChange::parse({"surface", "0.9", "0.1", "0.1"}));
+    host->runMenuCommand("Start Vexa Render");
+    host->pumpFor(800ms);
+    EXPECT_EQ(passCount(journal()), 1u);
+    EXPECT_FALSE(host->isMenuItemEnabled(host->menuItem("Sync Once")));
+}
+
+TEST_F(LiveLinkTest, ChangeTrackingIsInstalledOnceAndObservesElementsCreatedWhileOff) {
+    startHost(live_test::generatedModel(5, 2));
+    host->runMenuCommand("Start Vexa Render");
+    host->runMenuCommand("Live Sync");
+    host->runMenuCommand("Live Sync");
+    host->runMenuCommand("Live Sync");
+    EXPECT_EQ(host->events().attributeHandlerCount(), 1u);
+    EXPECT_EQ(host->events().attributeFolderHandlerCount(), 1u);
+
+    host->runMenuCommand("Start Vexa Render"); // stop: tracking removed
+    EXPECT_EQ(host->events().attributeHandlerCount(), 0u);
+    const GS::Guid copy = host->copyElement(live_test::numberedGuid(2), {3, 0, 0});
+    EXPECT_FALSE(host->events().isObserved(copy));
+    host->runMenuCommand("Start Vexa Render");
+    EXPECT_TRUE(host->events().isObserved(copy));
+    EXPECT_EQ(host->events().attributeHandlerCount(), 1u);
+}
+
+TEST_F(LiveLinkTest, ACancelDuringMaterialsSendsNoElementAndKeepsWhatWasSent) {
+    startHost(live_test::generatedModel(8, 4));
+    host->cancelProgress(1); // the first cancel query: after the first material was sent
+    host->runMenuCommand("Start Vexa Render");
+    std::vector<nlohmann::json> records = journal();
+    EXPECT_EQ(countCalls(pass(records, 1), "AddMaterial"), 1u);
+    EXPECT_EQ(countCalls(pass(records, 1), "MaxBeginNode"), 0u);
+    EXPECT_FALSE(host->progressWindow().isOpen());
+
+    host->runMenuCommand("Live Sync");
+    host->runMenuCommand("Sync Once");
+    records = journal();
+    EXPECT_EQ(countCalls(pass(records, 2), "AddMaterial"), 3u); // the first is not sent again
+    EXPECT_EQ(countCalls(pass(records, 2), "MaxBeginNode"), 8u);
+}
+
+TEST_F(LiveLinkTest, ALostSessionUnlinksAndTheNextStartSendsEverythingAgain) {
+    startHost(live_test::generatedModel(6, 2));
+    host->runMenuCommand("Start Vexa Render");
+    configure({{"connectStatus", 6}});
+    host->runMenuCommand("Live Sync");
+    host->runMenuCommand("Sync Once");
+    EXPECT_FALSE(host->menuItem("Start Vexa Render").checked());
+    EXPECT_FALSE(host->isMenuItemEnabled(host->menuItem("Sync Once")));
+    EXPECT_TRUE(createdSession(1)["destroyed"].get<bool>());
+    const std::vector<sim::DialogRecord> dialogs = host->responder().records();
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_TRUE(dialogs.back().mentions("Sync process disconnected."));
+
+    // Edits after the loss reach nobody.
+    host->moveElement(live_test::numberedGuid(1), {1, 0, 0});
+    EXPECT_EQ(passCount(journal()), 2u);
+
+    configure({{"connectStatus", 0}});
+    host->runMenuCommand("Start Vexa Render");
+    EXPECT_EQ(createdSession(2)["nodes"].size(), 6u);
+    EXPECT_EQ(createdSession(2)["materials"].size(), 2u);
+}
+
+TEST_F(LiveLinkTest, ConnectionAnswersOtherThan0And8SendNothing) {
+    for (const int status : {-1, 1, 2, 7, 9, 42}) {
+        SCOPED_TRACE(status);
+        mesh_test::resetRendererStandin();
+        startHost(live_test::generatedModel(3, 1));
+        configure({{"connectStatus", status}});
+        host->runMenuCommand("Start Vexa Render");
+        const std::vector<nlohmann::json> records = journal();
+        EXPECT_EQ(countCalls(records, "AddMaterial"), 0u);
+        EXPECT_EQ(countCalls(records, "MaxBeginNode"), 0u);
+        EXPECT_EQ(countCalls(records, "VexaSendProcessed"), 0u);
+        host.reset();
+    }
+}
+
+TEST_F(LiveLinkTest, Status8GoesOnWithoutADisconnect) {
+    startHost(live_test::generatedModel(3, 1));
+    configure({{"connectStatus", 8}});
+    host->runMenuCommand("Start Vexa Render");
+    const std::vector<nlohmann::json> records = journal();
+    EXPECT_EQ(countCalls(records, "MaxBeginNode"), 3u);
+    EXPECT_EQ(countCalls(records, "DisConnect"), 0u);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs one scenario file in vexac-sim as a user would, with the user's folders (settings, the renderer's
+# installation file, textures, logs) in a fresh temporary folder that is removed afterwards.
+#   run-scenario.sh VEXAC_SIM SCENE SCRIPT
+set -euo pipefail
+sim=$1
+scene=$2
+script=$3
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vexa-scenario.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_STATE_HOME="$scratch/state"
+export SCENARIO_TMP="$scratch/work"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$SCENARIO_TMP"
+unset VEXA_STANDIN_CONFIG AC_LOG_LEVEL
+
+"$sim" --scene "$scene" --script "$script" --transcript "$scratch/transcript.txt" --quiet && status=0 || status=$?
+if [ "$status" -ne 0 ]; then
+    cat "$scratch/transcript.txt" 2>/dev/null || true
+fi
+exit "$status"
