@@ -139,7 +139,11 @@ std::string MaterialChange::describe() const {
 // ---------------------------------------------------------------- ElementDatabase
 
 ElementDatabase::ElementDatabase(Model initial, std::vector<CameraElement> cameras)
-    : model(std::make_shared<const Model>(std::move(initial))), cameraElements(std::move(cameras)) {}
+    : model(std::make_shared<const Model>(std::move(initial))), cameraElements(std::move(cameras)) {
+    for (const Element& element : model->elements) {
+        modelElementTypes.emplace(element.guid, element.typeCode);
+    }
+}
 
 std::shared_ptr<const Model> ElementDatabase::snapshot() const {
     std::lock_guard lock(databaseMutex);
@@ -198,10 +202,8 @@ GSErrCode ElementDatabase::readElement(API_Element* element) const {
 
 std::optional<API_ElemTypeID> ElementDatabase::typeOf(const GS::Guid& guid) const {
     std::lock_guard lock(databaseMutex);
-    for (const Element& element : model->elements) {
-        if (element.guid == guid) {
-            return element.typeCode;
-        }
+    if (const auto found = modelElementTypes.find(guid); found != modelElementTypes.end()) {
+        return found->second;
     }
     for (const CameraElement& camera : cameraElements) {
         if (camera.guid == guid) {
@@ -283,6 +285,7 @@ ElementChange ElementDatabase::copy(const GS::Guid& guid, const ModelerAPI::Vect
     added.genId = genId;
     translate(added, delta);
     const ElementChange change{APINotifyElement_New, newGuid, added.typeCode, genId};
+    modelElementTypes[newGuid] = added.typeCode;
     auto next = std::make_shared<Model>(*model);
     next->elements.push_back(std::move(added));
     model = std::move(next);
@@ -307,6 +310,7 @@ ElementChange ElementDatabase::remove(const GS::Guid& guid) {
     auto next = std::make_shared<Model>(*model);
     next->elements.erase(next->elements.begin() + (it - model->elements.begin()));
     model = std::move(next);
+    modelElementTypes.erase(guid);
     return change;
 }
 

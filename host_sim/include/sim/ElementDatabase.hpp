@@ -9,6 +9,7 @@
 #include "sim/Scene.hpp"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -80,6 +81,9 @@ private:
     mutable std::mutex databaseMutex; // guards model and cameraElements (workers export the model)
     std::shared_ptr<const ModelerAPI::Data::Model> model;
     std::vector<CameraElement> cameraElements;
+    // The model elements' types by GUID: answers typeOf without a walk over the model, which large
+    // models (observers attached to every element) would make quadratic.
+    std::map<GS::Guid, API_ElemTypeID> modelElementTypes;
 };
 
 } // namespace sim

@@ -22,6 +22,7 @@ struct RegisteredHandler {
 
 RegisteredHandler attributeHandler;
 RegisteredHandler attributeFolderHandler;
+bool trackingInstalled = false;
 
 template <class Handler, class Register>
 void registerHandler(RegisteredHandler& handler, Register registerCall) {
@@ -77,17 +78,22 @@ void SetAttributeHandlers(bool on) {
 }
 
 void installChangeTracking() {
+    if (trackingInstalled) {
+        return;
+    }
     Host::reportNewElements(&ElementEventHandler);
     Host::installElementObserver(&ElementEventHandler);
     SetAttributeHandlers(true);
     // Elements created while nothing reported them have no observer yet.
     AttachAllElementObservers();
+    trackingInstalled = true;
 }
 
 void removeChangeTracking() {
     Host::reportNewElements(nullptr);
     Host::installElementObserver(nullptr);
     SetAttributeHandlers(false);
+    trackingInstalled = false;
 }
 
 } // namespace vexac

@@ -21,7 +21,7 @@ void SetAttributeHandlers(bool on);
 
 // New elements and observed elements reported to ElementEventHandler, attribute handlers registered,
 // and every element of the observed types observed (elements created while tracking was off too).
-// Installing again changes nothing but the observers of elements created meanwhile.
+// Installing while installed changes nothing.
 void installChangeTracking();
 // The same host calls without handlers, and the attribute handlers unregistered.
 void removeChangeTracking();
