@@ -83,14 +83,15 @@ public:
     Panel* GetPanel() const { return panel; }
     RS::ItemKind GetKind() const { return kind; }
 
-    void SetText(const GS::UniString& text) { itemText = text; }
+    // The setters belong to the host's main thread: the host refuses them from other threads.
+    void SetText(const GS::UniString& text);
     const GS::UniString& GetText() const { return itemText; }
-    void Enable() { enabled = true; }
-    void Disable() { enabled = false; }
-    void SetStatus(bool enable) { enabled = enable; }
+    void Enable() { SetStatus(true); }
+    void Disable() { SetStatus(false); }
+    void SetStatus(bool enable);
     bool IsEnabled() const { return enabled; }
     std::int32_t GetIcon() const { return icon; }
-    void SetIcon(std::int32_t iconId) { icon = iconId; }
+    void SetIcon(std::int32_t iconId);
 
     void Attach(ItemObserver& observer);
     void Detach(ItemObserver& observer);
@@ -136,9 +137,9 @@ class PushCheck : public Item {
 public:
     using Item::Item;
     ~PushCheck() override;
-    void Check() { checked = true; }
-    void Uncheck() { checked = false; }
-    void SetState(bool check) { checked = check; }
+    void Check() { SetState(true); }
+    void Uncheck() { SetState(false); }
+    void SetState(bool check);
     bool IsChecked() const { return checked; }
 
 private:

@@ -1,6 +1,7 @@
 // Dialog items, item observers, the host's user interface hook, file and folder choosers, alerts.
 
 #include "DG.hpp"
+#include "HostThreads.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,30 @@ Item::Item(Panel& owner, std::int16_t itemId) : panel(&owner), id(itemId) {
 Item::~Item() {
     if (panel != nullptr) {
         panel->Unregister(*this);
+    }
+}
+
+void Item::SetText(const GS::UniString& text) {
+    if (HostThreads::admits("DG::Item::SetText")) {
+        itemText = text;
+    }
+}
+
+void Item::SetStatus(bool enable) {
+    if (HostThreads::admits("DG::Item::SetStatus")) {
+        enabled = enable;
+    }
+}
+
+void Item::SetIcon(std::int32_t iconId) {
+    if (HostThreads::admits("DG::Item::SetIcon")) {
+        icon = iconId;
+    }
+}
+
+void PushCheck::SetState(bool check) {
+    if (HostThreads::admits("DG::PushCheck::SetState")) {
+        checked = check;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Modeler.hpp"
+#include "HostThreads.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,17 @@ Sight::~Sight() {
 }
 
 Camera Sight::GetCamera() const {
+    if (!HostThreads::admits("Modeler::Sight::GetCamera")) {
+        return Camera();
+    }
     std::lock_guard lock(stateMutex);
     return camera;
 }
 
 void Sight::Attach(ISightObserver& observer) {
+    if (!HostThreads::admits("Modeler::Sight::Attach")) {
+        return;
+    }
     std::lock_guard lock(stateMutex);
     if (std::find(observers.begin(), observers.end(), &observer) == observers.end()) {
         observers.push_back(&observer);
@@ -49,6 +56,9 @@ void Sight::Attach(ISightObserver& observer) {
 }
 
 void Sight::Detach(ISightObserver& observer) {
+    if (!HostThreads::admits("Modeler::Sight::Detach")) {
+        return;
+    }
     std::lock_guard lock(stateMutex);
     std::erase(observers, &observer);
 }

@@ -1,6 +1,7 @@
 #include "sim/Host.hpp"
 
 #include "HostTable.hpp"
+#include "HostThreads.hpp"
 #include "sim/TextUtil.hpp"
 
 #include <algorithm>
@@ -10,6 +11,14 @@
 namespace sim {
 
 namespace {
+
+// The host whose main thread may use the 3D view and dialog items (one host at a time).
+std::atomic<Host*> threadCheckHost{nullptr};
+
+bool admitsHostObjectCall(const char* call) {
+    Host* host = threadCheckHost.load();
+    return host == nullptr || host->admitsCallFromThisThread(call);
+}
 
 std::atomic<int> hostCount{0};
 
@@ -47,6 +56,8 @@ Host::Host(Scene scene, HostOptions hostOptions)
     }
     sight->SetCamera(scene.viewCamera);
     DG::SetHostUI(&ui);
+    threadCheckHost.store(this);
+    HostThreads::setCallCheck(&admitsHostObjectCall);
 }
 
 Host::~Host() {
@@ -63,6 +74,8 @@ Host::~Host() {
     if (DG::GetHostUI() == &ui) {
         DG::SetHostUI(nullptr);
     }
+    HostThreads::setCallCheck(nullptr);
+    threadCheckHost.store(nullptr);
     hostCount.fetch_sub(1);
 }
 

@@ -154,3 +154,35 @@ TEST(HostStrictCommandLine, NoStrictLetsWorkersCallTheHost) {
 }
 
 } // namespace
+
+namespace {
+
+struct NullObserver : Modeler::ISightObserver {};
+
+} // namespace
+
+TEST_F(FixtureHost, TheThreeDViewIsUsedOnTheMainThreadOnly) {
+    for (const bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        host.reset();
+        sim::HostOptions options;
+        options.strict = strict;
+        start(options);
+        Modeler::SightPtr sight;
+        ASSERT_EQ(host->functionTable().getCurrentSight(&sight), NoError);
+        NullObserver observer;
+        const std::size_t mark = host->transcript().size();
+        onWorker([&] {
+            sight->Attach(observer);
+            return NoError;
+        });
+        const std::vector<std::string> errors = host->transcript().texts(sim::LineKind::Error, mark);
+        EXPECT_EQ(sight->ObserverCount(), strict ? 0u : 1u);
+        ASSERT_EQ(errors.size(), strict ? 1u : 0u);
+        if (strict) {
+            EXPECT_EQ(errors[0].rfind("Modeler::Sight::Attach called on thread ", 0), 0u) << errors[0];
+        }
+        sight->Detach(observer); // on the main thread: always taken
+        EXPECT_EQ(sight->ObserverCount(), 0u);
+    }
+}
