@@ -4,7 +4,8 @@
 //   BM_SceneSyncNoChange      a pass after which nothing changed
 //   BM_SceneSyncMoved100      a pass after 100 elements were moved
 //   BM_SyncElementsThreads/N  the first pass with N worker threads for the element step
-// The stand-in is reset between measurements (outside the timing) so its journal and sessions stay small.
+// The stand-in keeps no per-call journal here and is reset between measurements (outside the timing) so
+// its sessions stay small.
 
 #include "DirectLinker/SceneSync.hpp"
 #include "addon/live_fixtures.hpp"
@@ -59,6 +60,11 @@ sim::Host& benchHost() {
         std::filesystem::create_directories(home);
         ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         ::setenv("XDG_STATE_HOME", home.c_str(), 1);
+        // The stand-in keeps the scene but no per-call journal: the figures are the add-on's, not the
+        // journal's.
+        const std::filesystem::path config = home / "standin.json";
+        std::ofstream(config) << R"({"journalCalls": false})";
+        ::setenv("VEXA_STANDIN_CONFIG", config.c_str(), 1);
         sim::Scene scene;
         scene.project.untitled = false;
         scene.project.filePath = "/projects/Generated.pln";
