@@ -1,7 +1,9 @@
 #pragma once
 // The host's 3D model as the add-on reads it: read-only views over plain data that the host fills in.
 // Every index is 1-based. Coordinates are stored in the world system; the local system of an element
-// is the world system shifted by the element's origin.
+// has its origin at the element's origin and its axes along the element's axes, so a point's local
+// coordinates are its offset from the origin measured along those axes, and a direction's (a normal, a
+// light's direction) are its components along them. Directions are never shifted.
 
 #include "GSRoot.hpp"
 
@@ -72,7 +74,12 @@ struct Element {
     bool invalid = false;
     std::int32_t typeCode = 0;
     std::string baseElemId; // identifies the element's library part / base element
+    // The element's local system in the world system: its origin, and its axes as unit vectors at
+    // right angles to each other (a right-handed frame; the identity for an element that is not turned).
     Vertex localOrigin;
+    Vector localXAxis{1, 0, 0};
+    Vector localYAxis{0, 1, 0};
+    Vector localZAxis{0, 0, 1};
     std::vector<MeshBody> bodies;
     std::vector<Light> lights;
 };
@@ -174,9 +181,13 @@ public:
     std::int32_t GetVertexIndex(std::int32_t position) const; // body vertex index
     void GetNormalVectorByVertex(std::int32_t position, CoordinateSystem system, Vector* normal) const;
 
-    void Bind(const Data::ConvexPolygon* convex) { data = convex; }
+    void Bind(const Data::Element* e, const Data::ConvexPolygon* convex) {
+        element = e;
+        data = convex;
+    }
 
 private:
+    const Data::Element* element = nullptr;
     const Data::ConvexPolygon* data = nullptr;
 };
 
@@ -190,10 +201,16 @@ public:
     // Throws GS::GSException when the host has no texture coordinate for the vertex.
     void GetTextureCoordinate(std::int32_t vertexIndex, TextureCoordinate* uv) const;
 
-    void Bind(const Data::Model* model, const Data::MeshBody* body, const Data::Polygon* polygon);
+    void Bind(const Data::Model* m, const Data::Element* e, const Data::MeshBody* b, const Data::Polygon* p) {
+        model = m;
+        element = e;
+        body = b;
+        data = p;
+    }
 
 private:
     const Data::Model* model = nullptr;
+    const Data::Element* element = nullptr;
     const Data::MeshBody* body = nullptr;
     const Data::Polygon* data = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "GX.hpp"
 #include "GXPixMap.hpp"
+#include "GXPngData.hpp"
 
 #include <png.h>
 
@@ -9,18 +10,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
-#include <vector>
 
-// PNG settings: the add-on writes every texture of a model on each transfer, so encoding speed matters
-// more than the last bytes. zlib level 2 with the single "Sub" filter encodes a 1024 x 1024
-// photographic texture about four times faster than libpng's defaults (level 6 with adaptive filtering,
-// which tries every filter on every row), for files about 15 % larger.
+// libpng writes the file (signature, header, resolution, chunk framing and checksums); the image data
+// comes compressed from compressPngImageData.
 namespace {
 
-constexpr int PngCompressionLevel = 2;
-constexpr int PngFilters = PNG_FILTER_SUB;
+// Image data is split into IDAT chunks of at most this size.
+constexpr std::size_t ImageDataChunkBytes = std::size_t{1} << 20;
 
 struct PngFailure {
     char message[256] = {};
@@ -36,7 +35,8 @@ struct PngFailure {
 void onPngWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: libpng reports errors by longjmp back into this frame.
-bool encodePng(std::FILE* file, const GSPixMap& pixMap, png_bytepp rows, PngFailure* failure) {
+bool writePng(std::FILE* file, const GSPixMap& pixMap, const std::uint8_t* imageData,
+              std::size_t imageDataSize, PngFailure* failure) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, onPngError, onPngWarning);
     if (png == nullptr) {
         return false;
@@ -59,12 +59,12 @@ bool encodePng(std::FILE* file, const GSPixMap& pixMap, png_bytepp rows, PngFail
         png_set_pHYs(png, info, static_cast<png_uint_32>(pixMap.hRes * InchesPerMetre + 0.5),
                      static_cast<png_uint_32>(pixMap.vRes * InchesPerMetre + 0.5), PNG_RESOLUTION_METER);
     }
-    png_set_compression_level(png, PngCompressionLevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PngFilters);
     png_write_info(png, info);
-    png_set_swap_alpha(png); // the pixmap holds A, R, G, B; PNG wants R, G, B, A
-    png_write_image(png, rows);
-    png_write_end(png, info);
+    for (std::size_t offset = 0; offset < imageDataSize; offset += ImageDataChunkBytes) {
+        const std::size_t length = std::min(ImageDataChunkBytes, imageDataSize - offset);
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), imageData + offset, length);
+    }
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -104,19 +104,15 @@ GSErrCode Image::WriteToFile(const IO::Location& location, const FTM::TypeID& ty
         return APIERR_GENERAL;
     }
 
-    // libpng copies each row before transforming it, so handing it the pixmap's rows is safe.
-    std::vector<png_bytep> rows(static_cast<std::size_t>(pixMap->height));
-    auto* base = const_cast<std::uint8_t*>(pixMap->pixels.data());
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = base + y * pixMap->RowBytes();
-    }
-
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         return APIERR_GENERAL; // missing folder, no permission, ...
     }
+    const std::span<const std::uint8_t> imageData = compressPngImageData(*pixMap);
     PngFailure failure;
-    bool written = encodePng(file.get(), *pixMap, rows.data(), &failure);
+    bool written =
+        !imageData.empty() && writePng(file.get(), *pixMap, imageData.data(), imageData.size(), &failure);
+    releaseOversizedPngBuffers();
     written = std::fclose(file.release()) == 0 && written;
     if (!written) {
         std::error_code ignored;

@@ -11,6 +11,7 @@ namespace ModelerAPI::detail {
 
 [[noreturn]] void throwBadIndex(const char* what, std::int32_t index, std::size_t count);
 [[noreturn]] void throwUnbound(const char* what);
+[[noreturn]] void throwNoTextureCoordinate(std::int32_t vertexIndex);
 
 // Turns a 1-based index into a 0-based position, or throws GS::GSException.
 inline std::size_t position(const char* what, std::int32_t index, std::size_t count) {

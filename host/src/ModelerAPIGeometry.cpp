@@ -2,6 +2,7 @@
 
 #include "ModelerAPI.hpp"
 #include "ModelerAPIChecks.hpp"
+#include "ModelerAPILocalSystem.hpp"
 
 #include <string>
 
@@ -16,6 +17,10 @@ void throwBadIndex(const char* what, std::int32_t index, std::size_t count) {
 
 void throwUnbound(const char* what) {
     throw GS::GSException(std::string("ModelerAPI: ") + what + " is not bound to model data");
+}
+
+void throwNoTextureCoordinate(std::int32_t vertexIndex) {
+    throw GS::GSException("ModelerAPI: no texture coordinate", "vertex " + std::to_string(vertexIndex));
 }
 
 } // namespace detail
@@ -44,19 +49,17 @@ std::int32_t ConvexPolygon::GetVertexIndex(std::int32_t pos) const {
     return convex.vertexIndices[position("convex polygon vertex", pos, convex.vertexIndices.size())];
 }
 
-void ConvexPolygon::GetNormalVectorByVertex(std::int32_t pos, CoordinateSystem, Vector* normal) const {
-    // Normals are directions: the local system is only shifted, so both systems read the same.
+void ConvexPolygon::GetNormalVectorByVertex(std::int32_t pos, CoordinateSystem system, Vector* normal) const {
     const auto& convex = bound(data, "convex polygon");
-    *normal = convex.normals[position("convex polygon normal", pos, convex.normals.size())];
+    const Vector& world = convex.normals[position("convex polygon normal", pos, convex.normals.size())];
+    if (system == CoordinateSystem::World) {
+        *normal = world;
+        return;
+    }
+    *normal = detail::toLocalDirection(bound(element, "convex polygon's element"), world);
 }
 
 // ---------------------------------------------------------------- Polygon
-
-void Polygon::Bind(const Data::Model* m, const Data::MeshBody* b, const Data::Polygon* p) {
-    model = m;
-    body = b;
-    data = p;
-}
 
 bool Polygon::IsInvisible() const {
     return bound(data, "polygon").invisible;
@@ -90,15 +93,18 @@ std::int32_t Polygon::GetConvexPolygonCount() const {
 
 void Polygon::GetConvexPolygon(std::int32_t index, ConvexPolygon* convex) const {
     const auto& polygon = bound(data, "polygon");
-    convex->Bind(&polygon.convexPolygons[position("convex polygon", index, polygon.convexPolygons.size())]);
+    convex->Bind(element,
+                 &polygon.convexPolygons[position("convex polygon", index, polygon.convexPolygons.size())]);
 }
 
 void Polygon::GetTextureCoordinate(std::int32_t vertexIndex, TextureCoordinate* uv) const {
     const auto& polygon = bound(data, "polygon");
-    if (const auto it = polygon.textureCoordinates.find(vertexIndex);
-        it != polygon.textureCoordinates.end()) {
-        *uv = it->second;
-        return;
+    if (!polygon.textureCoordinates.empty()) {
+        if (const auto it = polygon.textureCoordinates.find(vertexIndex);
+            it != polygon.textureCoordinates.end()) {
+            *uv = it->second;
+            return;
+        }
     }
     const auto& meshBody = bound(body, "polygon's body");
     const auto& perVertex = meshBody.textureCoordinates;
@@ -108,7 +114,7 @@ void Polygon::GetTextureCoordinate(std::int32_t vertexIndex, TextureCoordinate* 
             return;
         }
     }
-    throw GS::GSException("ModelerAPI: no texture coordinate", "vertex " + std::to_string(vertexIndex));
+    detail::throwNoTextureCoordinate(vertexIndex);
 }
 
 // ---------------------------------------------------------------- MeshBody
@@ -129,7 +135,8 @@ std::int32_t MeshBody::GetVertexCount() const {
 
 void MeshBody::GetPolygon(std::int32_t index, Polygon* polygon) const {
     const auto& meshBody = bound(data, "mesh body");
-    polygon->Bind(model, data, &meshBody.polygons[position("polygon", index, meshBody.polygons.size())]);
+    polygon->Bind(model, element, data,
+                  &meshBody.polygons[position("polygon", index, meshBody.polygons.size())]);
 }
 
 void MeshBody::GetVertex(std::int32_t index, Vertex* vertex, CoordinateSystem system) const {
@@ -139,8 +146,7 @@ void MeshBody::GetVertex(std::int32_t index, Vertex* vertex, CoordinateSystem sy
         *vertex = world;
         return;
     }
-    const Vertex& origin = bound(element, "mesh body's element").localOrigin;
-    *vertex = Vertex{world.x - origin.x, world.y - origin.y, world.z - origin.z};
+    *vertex = detail::toLocalPoint(bound(element, "mesh body's element"), world);
 }
 
 } // namespace ModelerAPI

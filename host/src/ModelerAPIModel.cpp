@@ -2,6 +2,7 @@
 
 #include "ModelerAPI.hpp"
 #include "ModelerAPIChecks.hpp"
+#include "ModelerAPILocalSystem.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -11,14 +12,6 @@ namespace ModelerAPI {
 
 using detail::bound;
 using detail::position;
-
-namespace {
-
-Vertex minus(const Vertex& a, const Vertex& b) {
-    return Vertex{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- Texture
 
@@ -140,15 +133,23 @@ Vertex Light::GetPosition(CoordinateSystem system) const {
     if (system == CoordinateSystem::World) {
         return light.position;
     }
-    return minus(light.position, bound(element, "light's element").localOrigin);
+    return detail::toLocalPoint(bound(element, "light's element"), light.position);
 }
 
-// Directions do not change with the shift between the two systems.
-Vector Light::GetDirection(CoordinateSystem) const {
-    return bound(data, "light").direction;
+Vector Light::GetDirection(CoordinateSystem system) const {
+    const auto& light = bound(data, "light");
+    if (system == CoordinateSystem::World) {
+        return light.direction;
+    }
+    return detail::toLocalDirection(bound(element, "light's element"), light.direction);
 }
-Vector Light::GetUpVector(CoordinateSystem) const {
-    return bound(data, "light").upVector;
+
+Vector Light::GetUpVector(CoordinateSystem system) const {
+    const auto& light = bound(data, "light");
+    if (system == CoordinateSystem::World) {
+        return light.upVector;
+    }
+    return detail::toLocalDirection(bound(element, "light's element"), light.upVector);
 }
 Color Light::GetColor() const {
     return bound(data, "light").color;

@@ -87,9 +87,23 @@ TEST_F(MaterialPass, EveryMaterialIsConvertedSentAndKept) {
     EXPECT_TRUE(log.problems().empty());
 }
 
-TEST_F(MaterialPass, FolderThatCannotBeMadeStillSendsEveryMaterialWithoutTexture) {
-    writeFile(out.path() / "blocker", "x");
-    const std::filesystem::path folder = out.path() / "blocker" / "vexa_texture";
+// The pass makes its texture folder one level deep and never its missing parents. A folder it cannot
+// make costs the textures, not the materials.
+struct UnmakeableFolder {
+    std::string name;
+    bool parentIsAFile = false; // else the parent is missing
+    std::string reason;         // the file system's text in the warning
+};
+
+class MaterialPassWithoutFolder : public MaterialPass,
+                                  public ::testing::WithParamInterface<UnmakeableFolder> {};
+
+TEST_P(MaterialPassWithoutFolder, EveryMaterialIsStillSentWithoutTexture) {
+    const UnmakeableFolder& c = GetParam();
+    if (c.parentIsAFile) {
+        writeFile(out.path() / "parent", "x");
+    }
+    const std::filesystem::path folder = out.path() / "parent" / "vexa_texture";
     WRL::MAExporter& pass = exporterFor({texturedMaterial(1, "Oak", "oak.jpg", 1), makeMaterial(2, "Brick"),
                                          texturedMaterial(3, "Elm", "elm.jpg", 2)},
                                         folder);
@@ -104,12 +118,23 @@ TEST_F(MaterialPass, FolderThatCannotBeMadeStillSendsEveryMaterialWithoutTexture
     for (const auto& [key, record] : pass.materials) {
         EXPECT_EQ(record->texture, nullptr) << key;
     }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()),
+        c.parentIsAFile ? 1 : 0)
+        << "no texture file may land anywhere else";
     const auto problems = log.problems();
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].level, spdlog::level::warn);
     EXPECT_EQ(problems[0].function, "WRL::MAExporter::exportMaterials");
-    EXPECT_EQ(problems[0].message, folder.string() + " not existed. Not a directory");
+    EXPECT_EQ(problems[0].message, folder.string() + " not existed. " + c.reason);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MaterialPass, MaterialPassWithoutFolder,
+    ::testing::Values(UnmakeableFolder{"ParentIsAFile", true, "Not a directory"},
+                      UnmakeableFolder{"ParentIsMissing", false, "No such file or directory"}),
+    [](const ::testing::TestParamInfo<UnmakeableFolder>& info) { return info.param.name; });
 
 TEST_F(MaterialPass, FolderNameTakenByAFileIsNotRecreated) {
     writeFile(out.path() / "vexa_texture", "x");

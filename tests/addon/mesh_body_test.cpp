@@ -110,6 +110,33 @@ TEST(MeshBody, HostCoordinatesAreTurnedAndMirroredForTheRenderer) {
     EXPECT_EQ(call.uvs, (std::vector<float>{0.25f, -0.5f, 1, -0.0f, -2, 3}));
 }
 
+// An element far from the world origin and turned a quarter about z: the renderer places every node with
+// the identity matrix, so the corners must be the host's world points and world normals. Local answers
+// would give points near (0, 0, 0) and normals turned with the element.
+TEST(MeshBody, ElementAwayFromTheOriginSendsWorldPositionsAndNormals) {
+    Data::MeshBody body;
+    body.vertices = {{1000, -2500, 30}, {1000, -2490, 30}, {990, -2500, 31.5}};
+    body.textureCoordinates = {ModelerAPI::TextureCoordinate{0, 0}, ModelerAPI::TextureCoordinate{1, 0},
+                               ModelerAPI::TextureCoordinate{0, 1}};
+    Data::ConvexPolygon triangle;
+    triangle.vertexIndices = {1, 2, 3};
+    triangle.normals = {{0, 0, 1}, {0.6, 0, 0.8}, {0, -0.8, 0.6}};
+    body.polygons = {polygon({triangle})};
+    const BodyModel fixture({body});
+    Data::Element& placed = fixture.data->elements[0];
+    placed.localOrigin = {1000, -2500, 30};
+    placed.localXAxis = {0, 1, 0};
+    placed.localYAxis = {-1, 0, 0};
+    RecordingHandler handler;
+
+    MeshUtil::exportMeshBody(fixture.body(), handler);
+
+    ASSERT_EQ(handler.calls.size(), 1u);
+    const TriangleCall& call = handler.calls[0];
+    EXPECT_EQ(call.positions, (std::vector<float>{-2500, -1000, 30, -2490, -1000, 30, -2500, -990, 31.5f}));
+    EXPECT_EQ(call.normals, (std::vector<float>{0, -0.0f, 1, 0, -0.6f, 0.8f, -0.8f, -0.0f, 0.6f}));
+}
+
 TEST(MeshBody, FailedTextureCoordinateGivesZeroForThatCornerOnly) {
     Data::MeshBody body = numberedBody(4, {polygon({convex({1, 2, 3, 4})})});
     body.textureCoordinates[1].reset(); // vertex 2: the host has no coordinate and raises
@@ -179,6 +206,40 @@ TEST(MeshBody, ReusedStoreCarriesNothingFromOnePolygonToTheNext) {
     EXPECT_EQ(handler.calls[0].vertexCount, 36);
     EXPECT_EQ(cornerVertices(handler.calls[1]), (Indices{6, 7, 8}));
     EXPECT_EQ(cornerVertices(handler.calls[2]), (Indices{2, 3, 4, 2, 4, 5}));
+}
+
+// One store for bodies of two models: the second body's corners and material names must be its own, not
+// the vertices and names the store met in the first.
+TEST(MeshBody, ReusedStoreCarriesNoVertexOrMaterialNameToTheNextBody) {
+    const BodyModel first({numberedBody(4, {polygon({convex({1, 2, 3, 4})})})}, {namedMaterial(1, "Brick")});
+    Data::MeshBody moved = numberedBody(4, {polygon({convex({2, 3, 4})})});
+    for (ModelerAPI::Vertex& vertex : moved.vertices) {
+        vertex.x += 1000;
+    }
+    const BodyModel second({moved}, {namedMaterial(1, "Glass")});
+    MeshUtil::MeshScratch scratch;
+    RecordingHandler handler;
+
+    MeshUtil::exportMeshBody(first.body(), handler, scratch);
+    MeshUtil::exportMeshBody(second.body(), handler, scratch);
+
+    ASSERT_EQ(handler.calls.size(), 2u);
+    EXPECT_EQ(handler.calls[1].materialName, u"Glass");
+    EXPECT_EQ(handler.calls[1].positions,
+              (std::vector<float>{20, -1002, 200, 30, -1003, 300, 40, -1004, 400}));
+}
+
+// A polygon naming a material the model does not have: the host's failure passes to the caller, whether
+// or not the material's name could have been remembered.
+TEST(MeshBody, MaterialTheHostCannotFindPassesItsFailure) {
+    for (const std::int32_t materialPosition : {5, -1}) {
+        SCOPED_TRACE(materialPosition);
+        const BodyModel fixture({numberedBody(3, {polygon({convex({1, 2, 3})}, materialPosition)})});
+        RecordingHandler handler;
+
+        EXPECT_THROW(MeshUtil::exportMeshBody(fixture.body(), handler), GS::GSException);
+        EXPECT_TRUE(handler.calls.empty());
+    }
 }
 
 // A receiver that converts another body while it holds the arrays of the first: both must arrive intact.

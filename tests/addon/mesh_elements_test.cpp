@@ -127,6 +127,32 @@ TEST_F(ElementTraversal, FailingElementIsClosedLoggedAndTheRestStillSent) {
     EXPECT_EQ(problems[0].message, "ModelerAPI: vertex index out of range 9 not in 1..3");
 }
 
+// An element far from the world origin and turned a quarter about z: its node is placed with the identity
+// matrix, so the triangles it holds must lie where the host's world points are.
+TEST_F(ElementTraversal, ElementAwayFromTheOriginKeepsItsWorldPlace) {
+    Data::Element placed = element(1, {numberedBody(4, {polygon({convex({1, 2, 3, 4})})})});
+    placed.localOrigin = {1000, -2500, 30};
+    placed.localXAxis = {0, 1, 0};
+    placed.localYAxis = {-1, 0, 0};
+    // Vertex i moves from (i, 10 i, 100 i) to (1000 + i, -2500 + 10 i, 30 + 100 i).
+    for (ModelerAPI::Vertex& vertex : placed.bodies[0].vertices) {
+        vertex = {vertex.x + 1000, vertex.y - 2500, vertex.z + 30};
+    }
+    data->elements = {placed};
+    const ModelerAPI::Model host3d = model();
+    WRL::MAExporter exporter(host3d);
+    exporter.session = renderer::rendererLibrary().CreateSession();
+
+    exporter.exportElements();
+
+    const auto session = nlohmann::json::parse(vexa_standin::sessionJson(exporter.session));
+    const auto& node = session["nodes"][guidText(1)];
+    EXPECT_EQ(node["triangles"], 2);
+    // The renderer's (y, -x, z) of vertices 1 to 4.
+    EXPECT_EQ(node["bounds"]["min"], nlohmann::json({-2490, -1004, 130}));
+    EXPECT_EQ(node["bounds"]["max"], nlohmann::json({-2460, -1001, 430}));
+}
+
 // A receiver whose every triangle list takes at least `delay`, so that the traversal's clock moves.
 class SlowExporter : public WRL::MAExporter {
 public:

@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
@@ -135,6 +140,113 @@ TEST(ImageWriterTest, FailuresReportAnErrorAndLeaveNoFile) {
         SCOPED_TRACE(c.name);
         EXPECT_NE(GX::Image(c.pixMap).WriteToFile(IO::Location(c.path), c.type), NoError);
         EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+}
+
+// The chunk types of a PNG file in order, with the pHYs chunk's data; empty when the signature is wrong.
+struct PngChunks {
+    std::vector<std::string> types;
+    std::vector<std::uint8_t> physicalSize;
+};
+
+PngChunks readChunks(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PngChunks chunks;
+    if (bytes.size() < 8 || !std::equal(signature, signature + 8, bytes.begin())) {
+        return chunks;
+    }
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const std::size_t length = (std::size_t{bytes[at]} << 24) | (std::size_t{bytes[at + 1]} << 16) |
+                                   (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        const std::string type(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        chunks.types.push_back(type);
+        if (type == "pHYs" && at + 8 + length <= bytes.size()) {
+            chunks.physicalSize.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        }
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// Images large enough for the writer to choose its compression by their content: a repeated tile
+// (matches pay), a grainy photograph (Huffman coding alone pays), and noise that does not compress at
+// all, whose data spans several IDAT chunks. Each must decode to exactly its pixels.
+TEST(ImageWriterTest, LargeImagesDecodeToTheirPixels) {
+    std::mt19937 random(11);
+    const auto channel = [&random](double base, int spread) {
+        const int noise = static_cast<int>(random() % static_cast<unsigned>(2 * spread + 1)) - spread;
+        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(base) + noise, 0, 255));
+    };
+    std::vector<std::uint8_t> tile(32 * 32 * 4);
+    for (auto& byte : tile) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    enum class Content { RepeatedTile, GrainyPhotograph, Noise };
+    const struct {
+        const char* name;
+        Content content;
+        std::int32_t width, height;
+        std::size_t minimumImageDataChunks;
+    } cases[] = {
+        {"repeatedTile", Content::RepeatedTile, 512, 512, 1},
+        {"grainyPhotograph", Content::GrainyPhotograph, 640, 480, 1},
+        {"noiseWithAlpha", Content::Noise, 700, 700, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> argb;
+        for (std::int32_t y = 0; y < c.height; ++y) {
+            for (std::int32_t x = 0; x < c.width; ++x) {
+                const double u = static_cast<double>(x) / c.width, v = static_cast<double>(y) / c.height;
+                switch (c.content) {
+                case Content::RepeatedTile: {
+                    const auto at = static_cast<std::ptrdiff_t>(((y % 32) * 32 + x % 32) * 4);
+                    argb.insert(argb.end(), tile.begin() + at, tile.begin() + at + 4);
+                    break;
+                }
+                case Content::GrainyPhotograph:
+                    argb.insert(argb.end(), {0xFF, channel(60 + 120 * u, 12), channel(200 - 90 * v, 12),
+                                             channel(128 + 60 * std::sin(8 * u + 5 * v), 12)});
+                    break;
+                case Content::Noise:
+                    argb.insert(argb.end(),
+                                {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                 static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())});
+                    break;
+                }
+            }
+        }
+        const PixMapPtr pixMap = makePixMap(c.width, c.height, argb);
+        TempFolder folder;
+        const auto path = folder.Path() / "photo.png";
+
+        ASSERT_EQ(GX::Image(pixMap.get()).WriteToFile(IO::Location(path), pngType()), NoError);
+
+        const DecodedImage decoded = readPng(path);
+        ASSERT_EQ(decoded.width, static_cast<std::uint32_t>(c.width));
+        ASSERT_EQ(decoded.height, static_cast<std::uint32_t>(c.height));
+        std::vector<std::uint8_t> expected(argb.size());
+        for (std::size_t i = 0; i < argb.size(); i += 4) {
+            expected[i] = argb[i + 1];
+            expected[i + 1] = argb[i + 2];
+            expected[i + 2] = argb[i + 3];
+            expected[i + 3] = argb[i];
+        }
+        EXPECT_TRUE(decoded.rgba == expected);
+
+        const PngChunks chunks = readChunks(path);
+        ASSERT_GE(chunks.types.size(), 4u);
+        EXPECT_EQ(chunks.types.front(), "IHDR");
+        EXPECT_EQ(chunks.types.back(), "IEND");
+        EXPECT_GE(std::count(chunks.types.begin(), chunks.types.end(), "IDAT"),
+                  static_cast<std::ptrdiff_t>(c.minimumImageDataChunks));
+        // 72 dpi is 2835 pixels per metre in both directions.
+        EXPECT_EQ(chunks.physicalSize, (std::vector<std::uint8_t>{0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}));
     }
 }
 

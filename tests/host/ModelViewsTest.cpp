@@ -203,6 +203,90 @@ TEST_F(ModelViewsTest, LocalCoordinatesAreWorldMinusTheElementOrigin) {
     EXPECT_THROW(parameters.GetParameter(3, &p), GS::GSException);
 }
 
+// An element far from the world origin, moved only or also turned: world answers are the stored values,
+// local answers are measured from the element's origin along its axes; directions are turned, never
+// shifted.
+TEST(ElementLocalSystemTest, PointsAreMovedAndTurnedDirectionsOnlyTurned) {
+    struct Axes {
+        Vector x, y, z;
+    };
+    const Axes unturned{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const Axes quarterAboutZ{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    const Axes quarterAboutX{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+    const struct {
+        const char* name;
+        Axes axes;
+        Vertex worldPoint;  // stored, world system
+        Vector worldNormal; // stored, world system
+        Vertex localPoint;  // expected in the element's system
+        Vector localNormal; // expected in the element's system
+    } cases[] = {
+        {"moved", unturned, {1001, -2498, 33}, {0.6, 0, 0.8}, {1, 2, 3}, {0.6, 0, 0.8}},
+        {"quarterTurnAboutZ", quarterAboutZ, {998, -2499, 33}, {0, 1, 0}, {1, 2, 3}, {1, 0, 0}},
+        {"quarterTurnAboutX", quarterAboutX, {1001, -2503, 32}, {0, 0, 1}, {1, 2, 3}, {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = std::make_shared<Data::Model>();
+        Data::Element placed;
+        placed.localOrigin = {1000, -2500, 30};
+        placed.localXAxis = c.axes.x;
+        placed.localYAxis = c.axes.y;
+        placed.localZAxis = c.axes.z;
+        Data::MeshBody body;
+        body.vertices = {c.worldPoint, {1000, -2500, 30}, {1000, -2500, 31}};
+        Data::Polygon polygon;
+        polygon.convexPolygons = {
+            Data::ConvexPolygon{{1, 2, 3}, {c.worldNormal, c.worldNormal, c.worldNormal}}};
+        body.polygons = {polygon};
+        placed.bodies = {body};
+        Data::Light light;
+        light.position = c.worldPoint;
+        light.direction = c.worldNormal;
+        light.upVector = c.worldNormal;
+        placed.lights = {light};
+        data->elements = {placed};
+        Model model;
+        model.Attach(data);
+
+        Element element;
+        model.GetElement(1, &element);
+        MeshBody meshBody;
+        element.GetMeshBody(1, &meshBody);
+        Polygon p;
+        meshBody.GetPolygon(1, &p);
+        ConvexPolygon convex;
+        p.GetConvexPolygon(1, &convex);
+        Light l;
+        element.GetLight(1, &l);
+
+        Vertex point;
+        Vector normal;
+        meshBody.GetVertex(1, &point, CoordinateSystem::World);
+        convex.GetNormalVectorByVertex(1, CoordinateSystem::World, &normal);
+        for (const auto& [got, want] : {std::pair{point, c.worldPoint}, std::pair{normal, c.worldNormal},
+                                        std::pair{l.GetPosition(CoordinateSystem::World), c.worldPoint},
+                                        std::pair{l.GetDirection(CoordinateSystem::World), c.worldNormal},
+                                        std::pair{l.GetUpVector(CoordinateSystem::World), c.worldNormal}}) {
+            EXPECT_DOUBLE_EQ(got.x, want.x);
+            EXPECT_DOUBLE_EQ(got.y, want.y);
+            EXPECT_DOUBLE_EQ(got.z, want.z);
+        }
+
+        meshBody.GetVertex(1, &point, CoordinateSystem::ElemLocal);
+        convex.GetNormalVectorByVertex(1, CoordinateSystem::ElemLocal, &normal);
+        for (const auto& [got, want] :
+             {std::pair{point, c.localPoint}, std::pair{normal, c.localNormal},
+              std::pair{l.GetPosition(CoordinateSystem::ElemLocal), c.localPoint},
+              std::pair{l.GetDirection(CoordinateSystem::ElemLocal), c.localNormal},
+              std::pair{l.GetUpVector(CoordinateSystem::ElemLocal), c.localNormal}}) {
+            EXPECT_DOUBLE_EQ(got.x, want.x);
+            EXPECT_DOUBLE_EQ(got.y, want.y);
+            EXPECT_DOUBLE_EQ(got.z, want.z);
+        }
+    }
+}
+
 TEST_F(ModelViewsTest, MaterialsResolveByPositionOrByAttributeIndex) {
     EXPECT_EQ(model.GetMaterialCount(), 2);
     AttributeIndex byPosition(2, 2, -2);

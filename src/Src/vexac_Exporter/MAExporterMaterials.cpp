@@ -5,7 +5,7 @@
 #include "util/Log.hpp"
 #include "util/TimedSection.hpp"
 #include "util/platform.hpp"
-#include "vexac_Exporter/MaterialConversion.hpp"
+#include "vexac_Exporter/MaterialBatch.hpp"
 
 #include "HostCalls.hpp"
 
@@ -45,22 +45,43 @@ bool MAExporter::exportMaterials() {
     // geometry names every material, and the renderer must know each of them.
     const std::filesystem::path textureFolder = folderReady ? textureFolderPath : std::filesystem::path{};
 
+    // Materials are read in batches whose texture files are encoded in parallel; each record is then
+    // sent, followed by its progress value and the cancel query, as if converted one by one.
+    MeshUtil::MaterialBatch batch(textureFolder, textureNames);
+    std::int32_t sent = 0;
+    const auto sendBatch = [&] {
+        for (MeshUtil::MaterialDataPtr& record : batch.convert()) {
+            const std::int32_t index = record->index;
+            MeshUtil::sendAndKeepMaterial(session, materials, index, std::move(record));
+            setProgressValue(++sent);
+            if (isProgressCanceled() != NoError) {
+                return false;
+            }
+        }
+        return true;
+    };
+
     const std::int32_t materialCount = model.GetMaterialCount();
     startProgressPhase("Exporting Materials...", materialCount, true);
     for (std::int32_t i = 1; i <= materialCount; ++i) {
         ModelerAPI::AttributeIndex attribute(materialAttributeType, i, byPosition);
         ModelerAPI::Material material;
-        model.GetMaterial(attribute, &material);
-        const std::int32_t index = attribute.GetIndex();
-
-        MeshUtil::MaterialDataPtr record =
-            MeshUtil::createMaterialData(material, index, textureFolder, textureNames);
-        MeshUtil::sendAndKeepMaterial(session, materials, index, std::move(record));
-
-        setProgressValue(i);
-        if (isProgressCanceled() != NoError) {
+        try {
+            model.GetMaterial(attribute, &material);
+            batch.add(material, attribute.GetIndex());
+        } catch (...) {
+            // The materials before the failing one are sent, unless the user cancels meanwhile.
+            if (!sendBatch()) {
+                return false;
+            }
+            throw;
+        }
+        if (batch.full() && !sendBatch()) {
             return false;
         }
+    }
+    if (!sendBatch()) {
+        return false;
     }
     return folderReady;
 }

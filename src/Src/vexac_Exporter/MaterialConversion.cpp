@@ -1,8 +1,8 @@
 #include "vexac_Exporter/MaterialConversion.hpp"
 
 #include "util/platform.hpp"
+#include "vexac_Exporter/MaterialBatch.hpp"
 #include "vexac_Exporter/MaterialFormat.hpp"
-#include "vexac_Exporter/TextureExport.hpp"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -22,34 +22,6 @@ constexpr double halfTurn = -3.141592653589793;
 
 std::string utf8(std::u16string_view text) {
     return platform::utf16ToUtf8(text);
-}
-
-template <typename WriteTexture>
-MaterialDataPtr convertMaterial(const ModelerAPI::Material& material, std::int32_t index,
-                                WriteTexture&& writeTexture) {
-    auto record = std::make_shared<MaterialData>();
-    record->index = index;
-    record->attributeIndex = index;
-    record->name = material.GetName().ToU16String();
-    record->type = material.GetType();
-
-    pt::ptree materialTree;
-    writeMaterialProperties(material, materialTree);
-
-    if (material.HasTexture()) {
-        ModelerAPI::Texture texture;
-        material.GetTexture(&texture);
-        if (TextureDataPtr written = writeTexture(texture)) {
-            pt::ptree textureTree;
-            textureTree.add("Filepath", utf8(written->filePath));
-            writeTextureProperties(material, texture, textureTree);
-            materialTree.add_child("DiffuseTexture", textureTree);
-            record->texture = std::move(written);
-        }
-    }
-
-    record->xml = materialDocument(materialTree);
-    return record;
 }
 
 } // namespace
@@ -92,19 +64,20 @@ std::u16string materialDocument(const pt::ptree& materialTree) {
     return platform::utf8ToUtf16(text.str());
 }
 
+// One material is a batch of one.
 MaterialDataPtr createMaterialData(const ModelerAPI::Material& material, std::int32_t index,
                                    const std::filesystem::path& textureFolder, TextureNameRegistry& names) {
-    return convertMaterial(material, index, [&](const ModelerAPI::Texture& texture) {
-        return exportTexture(texture, index, textureFolder, names);
-    });
+    MaterialBatch batch(textureFolder, names);
+    batch.add(material, index);
+    return batch.convert().front();
 }
 
 MaterialDataPtr createMaterialData(const ModelerAPI::Material& material,
                                    const ModelerAPI::AttributeIndex& attributeIndex,
                                    const std::filesystem::path& textureFolder, TextureNameRegistry& names) {
-    return convertMaterial(material, attributeIndex.GetIndex(), [&](const ModelerAPI::Texture& texture) {
-        return exportTexture(texture, attributeIndex, textureFolder, names);
-    });
+    MaterialBatch batch(textureFolder, names);
+    batch.add(material, attributeIndex);
+    return batch.convert().front();
 }
 
 } // namespace MeshUtil

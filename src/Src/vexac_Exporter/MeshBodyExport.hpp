@@ -6,25 +6,29 @@
 #include "ModelerAPI.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace MeshUtil {
 
-// The converted data of one polygon corner: position (y, -x, z), texture coordinate (u, -v) and
-// normal (ny, -nx, nz).
-struct Corner {
-    float position[3];
-    float uv[2];
-    float normal[3];
-};
-
 // Working store reused from polygon to polygon (and body to body), so that the hot path allocates only
 // when a polygon is larger than every polygon before it. Holds no state between calls.
 struct MeshScratch {
-    std::vector<Corner> corners; // indexed by the polygon's running corner number
+    // The triangle list of the polygon being converted.
     std::vector<float> positions;
     std::vector<float> normals;
     std::vector<float> uvs;
+    // The body's vertices converted so far (3 floats each, by vertex index - 1), a vertex being shared by
+    // several corners: `vertexConverted` marks the ones filled in during this call (the others hold
+    // whatever was there before).
+    std::unique_ptr<float[]> vertexPositions;
+    std::size_t vertexCapacity = 0;
+    std::vector<std::uint8_t> vertexConverted;
+    // The names of the materials met during this call, by the polygon's material position.
+    std::vector<std::u16string> materialNames;
+    std::vector<std::uint8_t> materialNameRead;
 };
 
 // Converts the body and hands each visible polygon that yields at least one triangle to

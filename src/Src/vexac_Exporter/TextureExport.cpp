@@ -15,11 +15,6 @@ namespace {
 constexpr double pixMapResolution = 72.0;
 constexpr std::size_t bytesPerPixel = 4; // A, R, G, B
 
-struct PixMapRelease {
-    void operator()(GSPixMap* pixMap) const { GXDeleteGSPixMap(pixMap); }
-};
-using PixMapHandle = std::unique_ptr<GSPixMap, PixMapRelease>;
-
 bool endsWithSeparator(std::u16string_view text) {
     if (text.empty()) {
         return false;
@@ -28,42 +23,83 @@ bool endsWithSeparator(std::u16string_view text) {
     return last == u'/' || last == static_cast<char16_t>(std::filesystem::path::preferred_separator);
 }
 
-TextureDataPtr writeTexture(const ModelerAPI::Texture& texture, std::int32_t index,
-                            const std::filesystem::path& textureFolder, TextureNameRegistry& names,
-                            bool refuseEmptyPixelMap) {
+struct PixMapRelease {
+    void operator()(GSPixMap* pixMap) const { GXDeleteGSPixMap(pixMap); }
+};
+using PixMapHandle = std::unique_ptr<GSPixMap, PixMapRelease>;
+
+std::optional<PendingTexture> claimFile(const ModelerAPI::Texture& texture, std::int32_t index,
+                                        const std::filesystem::path& textureFolder,
+                                        TextureNameRegistry& names) {
     if (textureFolder.empty()) {
-        return {}; // never write into whatever the current directory happens to be
+        return std::nullopt; // never write into whatever the current directory happens to be
     }
-    const GS::UniString textureName = texture.GetName();
+    PendingTexture pending{texture, texture.GetPixelMapXSize(), texture.GetPixelMapYSize(), {}};
+    // The host makes no pixmap without rows and columns, so such a map gets no file name either.
+    if (pending.width <= 0 || pending.height <= 0) {
+        return std::nullopt;
+    }
+    TextureData& record = pending.record;
+    record.width = texture.GetXSize();
+    record.height = texture.GetYSize();
+    record.mirroredX = texture.IsMirroredInX();
+    record.mirroredY = texture.IsMirroredInY();
+    record.fileName = names.claimFileName(textureFolder, texture.GetName().ToU16String(), index);
+    record.filePath = joinTexturePath(textureFolder, record.fileName);
+    return pending;
+}
 
-    // The host fills every pixel, so the buffer is not cleared first (4 MiB for a 1024 x 1024 map).
-    const auto pixelCount = static_cast<std::size_t>(std::max(texture.GetPixelMapSize(), 0));
-    const auto pixels = std::make_unique_for_overwrite<ModelerAPI::Texture::ARGBPixel[]>(pixelCount);
-    if (pixelCount > 0) {
-        texture.GetPixelMap(pixels.get());
-    }
-    const std::int32_t width = texture.GetPixelMapXSize();
-    const std::int32_t height = texture.GetPixelMapYSize();
-    if (refuseEmptyPixelMap && (width <= 0 || height <= 0)) {
-        return {};
-    }
+} // namespace
 
-    PixMapHandle pixMap(GXCreateGSPixMap(width, height, pixMapResolution, pixMapResolution, 0));
+std::u16string joinTexturePath(const std::filesystem::path& folder, std::u16string_view fileName) {
+    std::u16string path = folder.u16string();
+    if (!path.empty() && !endsWithSeparator(path)) {
+        path += static_cast<char16_t>(std::filesystem::path::preferred_separator);
+    }
+    path += fileName;
+    return path;
+}
+
+std::optional<PendingTexture> prepareTexture(const ModelerAPI::Texture& texture, std::int32_t index,
+                                             const std::filesystem::path& textureFolder,
+                                             TextureNameRegistry& names) {
+    return claimFile(texture, index, textureFolder, names);
+}
+
+std::optional<PendingTexture> prepareTexture(const ModelerAPI::Texture& texture,
+                                             const ModelerAPI::AttributeIndex& attributeIndex,
+                                             const std::filesystem::path& textureFolder,
+                                             TextureNameRegistry& names) {
+    return claimFile(texture, attributeIndex.GetIndex(), textureFolder, names);
+}
+
+TextureDataPtr writeTexture(const PendingTexture& pending) {
+    PixMapHandle pixMap(
+        GXCreateGSPixMap(pending.width, pending.height, pixMapResolution, pixMapResolution, 0));
     if (!pixMap) {
         return {};
     }
-    void* pixMapMemory = GXGetGSPixMapBaseAddr(pixMap.get());
+    auto* pixMapMemory = static_cast<ModelerAPI::Texture::ARGBPixel*>(GXGetGSPixMapBaseAddr(pixMap.get()));
     if (pixMapMemory == nullptr) {
         return {};
     }
-    // The bytes go over unchanged. A host that reports more pixels than the map's rows hold must not
-    // write past the pixmap.
-    const std::size_t mapPixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    BNCopyMemory(pixMapMemory, pixels.get(), std::min(pixelCount, mapPixels) * bytesPerPixel);
+    // The bytes go over unchanged, straight into the pixmap when they fit (the rest of a short map stays
+    // transparent black). A host that reports more pixels than the map's rows hold must not write past
+    // the pixmap: those go through a buffer of their own, which the host fills completely.
+    const auto pixelCount = static_cast<std::size_t>(std::max(pending.texture.GetPixelMapSize(), 0));
+    const std::size_t mapPixels =
+        static_cast<std::size_t>(pending.width) * static_cast<std::size_t>(pending.height);
+    if (pixelCount <= mapPixels) {
+        if (pixelCount > 0) {
+            pending.texture.GetPixelMap(pixMapMemory);
+        }
+    } else {
+        const auto pixels = std::make_unique_for_overwrite<ModelerAPI::Texture::ARGBPixel[]>(pixelCount);
+        pending.texture.GetPixelMap(pixels.get());
+        std::copy_n(pixels.get(), mapPixels, pixMapMemory);
+    }
 
-    std::u16string fileName = names.claimFileName(textureFolder, textureName.ToU16String(), index);
-    std::u16string filePath = joinTexturePath(textureFolder, fileName);
-
+    const std::u16string& filePath = pending.record.filePath;
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::path(filePath), ignored);
 
@@ -78,37 +114,21 @@ TextureDataPtr writeTexture(const ModelerAPI::Texture& texture, std::int32_t ind
     if (written != NoError) {
         return {};
     }
-
-    auto record = std::make_shared<TextureData>();
-    record->fileName = std::move(fileName);
-    record->filePath = std::move(filePath);
-    record->width = texture.GetXSize();
-    record->height = texture.GetYSize();
-    record->mirroredX = texture.IsMirroredInX();
-    record->mirroredY = texture.IsMirroredInY();
-    return record;
-}
-
-} // namespace
-
-std::u16string joinTexturePath(const std::filesystem::path& folder, std::u16string_view fileName) {
-    std::u16string path = folder.u16string();
-    if (!path.empty() && !endsWithSeparator(path)) {
-        path += static_cast<char16_t>(std::filesystem::path::preferred_separator);
-    }
-    path += fileName;
-    return path;
+    return std::make_shared<TextureData>(pending.record);
 }
 
 TextureDataPtr exportTexture(const ModelerAPI::Texture& texture, std::int32_t index,
                              const std::filesystem::path& textureFolder, TextureNameRegistry& names) {
-    return writeTexture(texture, index, textureFolder, names, true);
+    const std::optional<PendingTexture> pending = prepareTexture(texture, index, textureFolder, names);
+    return pending ? writeTexture(*pending) : TextureDataPtr{};
 }
 
 TextureDataPtr exportTexture(const ModelerAPI::Texture& texture,
                              const ModelerAPI::AttributeIndex& attributeIndex,
                              const std::filesystem::path& textureFolder, TextureNameRegistry& names) {
-    return writeTexture(texture, attributeIndex.GetIndex(), textureFolder, names, false);
+    const std::optional<PendingTexture> pending =
+        prepareTexture(texture, attributeIndex, textureFolder, names);
+    return pending ? writeTexture(*pending) : TextureDataPtr{};
 }
 
 } // namespace MeshUtil

@@ -1,0 +1,154 @@
+#include "vexac_Exporter/MaterialBatch.hpp"
+
+#include "util/platform.hpp"
+#include "vexac_Exporter/MaterialConversion.hpp"
+#include "vexac_Exporter/TextureExport.hpp"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <execution>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace MeshUtil {
+
+namespace pt = boost::property_tree;
+
+namespace {
+
+// A batch is converted once it holds this many textures (enough to spread over the processors with some
+// left to even out their sizes) or this many materials (a pass reports progress only as the records
+// are sent).
+constexpr std::size_t batchTextures = 16;
+constexpr std::size_t batchMaterials = 64;
+
+// Runs `work` on every item in parallel. An exception may not leave a parallel algorithm's task (the
+// process would end), so each is kept and the first in item order is rethrown once all have run.
+template <typename Item, typename Work> void forEachInParallel(std::vector<Item>& items, Work work) {
+    std::vector<std::exception_ptr> failures(items.size());
+    std::vector<std::size_t> positions(items.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = i;
+    }
+    std::for_each(std::execution::par, positions.begin(), positions.end(), [&](std::size_t i) {
+        try {
+            work(items[i]);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+} // namespace
+
+struct MaterialBatch::PendingMaterial {
+    std::shared_ptr<MaterialData> record; // index, name and type; the rest once converted
+    pt::ptree materialTree;
+    std::optional<PendingTexture> texture;
+    pt::ptree textureTree; // Filepath, left empty until the file is written, then Brightness ... Rotation
+    TextureDataPtr written;
+};
+
+MaterialBatch::MaterialBatch(std::filesystem::path textureFolder, TextureNameRegistry& names)
+    : textureFolder(std::move(textureFolder)), names(names) {}
+
+MaterialBatch::~MaterialBatch() = default;
+
+std::size_t MaterialBatch::size() const {
+    return pending.size();
+}
+
+bool MaterialBatch::full() const {
+    return textureCount >= batchTextures || pending.size() >= batchMaterials;
+}
+
+template <typename Index> void MaterialBatch::read(const ModelerAPI::Material& material, const Index& index) {
+    std::int32_t attributeIndex = 0;
+    if constexpr (std::is_same_v<Index, ModelerAPI::AttributeIndex>) {
+        attributeIndex = index.GetIndex();
+    } else {
+        attributeIndex = index;
+    }
+    PendingMaterial entry;
+    auto record = std::make_shared<MaterialData>();
+    record->index = attributeIndex;
+    record->attributeIndex = attributeIndex;
+    record->name = material.GetName().ToU16String();
+    record->type = material.GetType();
+    entry.record = std::move(record);
+    writeMaterialProperties(material, entry.materialTree);
+
+    if (material.HasTexture()) {
+        ModelerAPI::Texture texture;
+        material.GetTexture(&texture);
+        entry.texture = prepareTexture(texture, index, textureFolder, names);
+        if (entry.texture) {
+            entry.textureTree.add("Filepath", "");
+            writeTextureProperties(material, texture, entry.textureTree);
+        }
+    }
+    if (entry.texture) {
+        ++textureCount;
+    }
+    pending.push_back(std::move(entry));
+}
+
+void MaterialBatch::add(const ModelerAPI::Material& material, std::int32_t index) {
+    read(material, index);
+}
+
+void MaterialBatch::add(const ModelerAPI::Material& material,
+                        const ModelerAPI::AttributeIndex& attributeIndex) {
+    read(material, attributeIndex);
+}
+
+std::vector<MaterialDataPtr> MaterialBatch::convert() {
+    std::vector<PendingMaterial> converting = std::exchange(pending, {});
+    textureCount = 0;
+
+    // Textures that share a file (one texture used by several materials) are written one after the other,
+    // in the order added, as one by one; different files are written at the same time.
+    std::vector<std::vector<PendingMaterial*>> byFile;
+    std::map<std::u16string, std::size_t> fileGroup;
+    for (PendingMaterial& entry : converting) {
+        if (entry.texture) {
+            const auto [at, added] = fileGroup.try_emplace(entry.texture->record.filePath, byFile.size());
+            if (added) {
+                byFile.emplace_back();
+            }
+            byFile[at->second].push_back(&entry);
+        }
+    }
+    forEachInParallel(byFile, [](const std::vector<PendingMaterial*>& writers) {
+        for (PendingMaterial* entry : writers) {
+            entry->written = writeTexture(*entry->texture);
+            entry->texture.reset();
+        }
+    });
+
+    forEachInParallel(converting, [](PendingMaterial& entry) {
+        if (entry.written) {
+            entry.textureTree.put("Filepath", platform::utf16ToUtf8(entry.written->filePath));
+            entry.materialTree.add_child("DiffuseTexture", entry.textureTree);
+            entry.record->texture = entry.written;
+        }
+        entry.record->xml = materialDocument(entry.materialTree);
+    });
+
+    std::vector<MaterialDataPtr> records;
+    records.reserve(converting.size());
+    for (PendingMaterial& entry : converting) {
+        records.push_back(std::move(entry.record));
+    }
+    return records;
+}
+
+} // namespace MeshUtil
