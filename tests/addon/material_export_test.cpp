@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace mesh_test {
@@ -94,6 +95,10 @@ struct UnmakeableFolder {
     bool parentIsAFile = false; // else the parent is missing
     std::string reason;         // the file system's text in the warning
 };
+
+void PrintTo(const UnmakeableFolder& folder, std::ostream* out) {
+    *out << folder.name;
+}
 
 class MaterialPassWithoutFolder : public MaterialPass,
                                   public ::testing::WithParamInterface<UnmakeableFolder> {};

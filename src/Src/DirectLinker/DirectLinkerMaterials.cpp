@@ -7,11 +7,12 @@
 #include "util/platform.hpp"
 #include "util/setting_mgr.hpp"
 #include "vexac_Exporter/Cancel.hpp"
-#include "vexac_Exporter/MaterialConversion.hpp"
+#include "vexac_Exporter/MaterialBatch.hpp"
 
 #include "HostCalls.hpp"
 
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -50,30 +51,49 @@ void DirectLinker::ExportAllMaterial() {
     const std::filesystem::path textureFolder = textureFolderForPass();
     MeshUtil::MaterialMap stepMaterials;
 
+    // Changed materials are read in batches whose texture files are encoded in parallel; each record is
+    // then sent, followed by its progress value and the cancel query, as if converted one by one.
+    struct Changed {
+        GS::UniString name;
+        std::int64_t hash = 0;
+        std::int32_t position = 0;
+    };
+    MeshUtil::MaterialBatch batch(textureFolder, textureNames);
+    std::vector<Changed> changed;
+    const auto sendBatch = [&] {
+        std::vector<MeshUtil::MaterialDataPtr> records = batch.convert();
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            MeshUtil::MaterialDataPtr& record = records[k];
+            const std::int64_t key = record->index;
+            MeshUtil::sendAndKeepMaterial(session, stepMaterials, key, std::move(record));
+            // Recorded only once sent: a material that failed to convert is tried again next pass.
+            materialHashes[changed[k].name] = changed[k].hash;
+            setProgressValue(changed[k].position);
+            if (isProgressCanceled() == APIERR_CANCEL) {
+                throw WRL::Cancel();
+            }
+        }
+        changed.clear();
+    };
+
     const std::int32_t count = model->GetMaterialCount();
     startProgressPhase("create materials", count, true);
     for (std::int32_t i = 1; i <= count; ++i) {
         ModelerAPI::AttributeIndex attribute(kMaterialType, i, kByPosition);
         ModelerAPI::Material material;
         model->GetMaterial(attribute, &material);
-        const GS::UniString name = material.GetName();
+        GS::UniString name = material.GetName();
         const std::int64_t hash = renderlink::recordedMaterialHash(renderlink::materialHash(material));
         if (const auto known = materialHashes.find(name);
             known != materialHashes.end() && known->second == hash) {
             continue;
         }
-
-        MeshUtil::MaterialDataPtr record =
-            MeshUtil::createMaterialData(material, attribute, textureFolder, textureNames);
-        if (record) {
-            MeshUtil::sendAndKeepMaterial(session, stepMaterials, record->index, record);
-            // Recorded only once sent: a material that failed to convert is tried again next pass.
-            materialHashes[name] = hash;
-        }
-        setProgressValue(i);
-        if (isProgressCanceled() == APIERR_CANCEL) {
-            throw WRL::Cancel();
+        batch.add(material, attribute);
+        changed.push_back({std::move(name), hash, i});
+        if (batch.full()) {
+            sendBatch();
         }
     }
+    sendBatch();
     sentMaterials = std::move(stepMaterials);
 }

@@ -15,6 +15,7 @@
 #include "vexac/NotificationHandler.hpp"
 #include "vexac/ResourceIds.hpp"
 #include "vexac/UpdateFiles.hpp"
+#include "vexac/WorkerThreads.hpp"
 
 #include <exception>
 
@@ -59,6 +60,7 @@ GSErrCode Initialize() {
 
     GSErrCode result = NoError;
     try {
+        vexac::holdWorkerThreads();
         result |= Host::installProjectEventHandler(API_AllNotificationMask, &NotificationHandler);
         result |= vexac::installMenuHandlers();
     } catch (const std::exception& e) {
@@ -84,6 +86,10 @@ GSErrCode FreeData() {
         // and its modes are those of a fresh load.
         vexac::removeChangeTracking();
         vexac::modes() = vexac::ModeFlags{};
+        // Last: the passes and the texture encoding are over, so the worker threads can end.
+        if (!vexac::endWorkerThreads()) {
+            VEXA_LOG_WARN("The worker threads could not be waited for.");
+        }
     } catch (const std::exception& e) {
         VEXA_LOG_ERROR("{}", e.what());
     }

@@ -14,7 +14,8 @@
 namespace MeshUtil {
 
 // Working store reused from polygon to polygon (and body to body), so that the hot path allocates only
-// when a polygon is larger than every polygon before it. Holds no state between calls.
+// when a polygon or a body is larger than every one before it. Holds nothing that one call leaves for
+// the next.
 struct MeshScratch {
     // The triangle list of the polygon being converted.
     std::vector<float> positions;
