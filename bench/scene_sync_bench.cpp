@@ -130,7 +130,9 @@ void BM_SceneSyncMoved100(benchmark::State& state) {
         benchmark::DoNotOptimize(runSceneSync(kTransferFull, APINULLGuid));
     }
 }
-BENCHMARK(BM_SceneSyncMoved100)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed number of rounds: each simulated edit copies the host's model (outside the timing), which
+// for 100,000 elements costs far more than the pass that follows.
+BENCHMARK(BM_SceneSyncMoved100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_SyncElementsThreads(benchmark::State& state) {
     benchHost();

@@ -46,6 +46,10 @@ void Journal::append(nlohmann::json& record, const std::filesystem::path& journa
     }
 }
 
+void Journal::countCall() {
+    nextSequence_.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Journal::appendFault(nlohmann::json record, const std::filesystem::path& journalFile) {
     record["thread"] = callingThreadNumber();
     std::lock_guard lock(journalMutex_);

@@ -3,11 +3,13 @@
 // functions and, when a journal file is configured, appended to it as JSON lines. Faults (calls the real
 // renderer would not take well) are journaled like calls and also kept in a list of their own.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +19,32 @@ namespace standin {
 // A small number per calling thread, in order of first appearance (1, 2, ...), stable for the process.
 std::int32_t callingThreadNumber();
 
+// The journal record of one call. When the journal keeps no calls (the setting benchmarks use) the
+// record is never built and fields set on it are dropped: building records for the hundreds of thousands
+// of content calls of a pass would cost more than the renderer's own work on them.
+class CallRecord {
+public:
+    explicit CallRecord(bool kept) : kept_(kept) {}
+    // `build()` gives the record's first fields; it runs only when the record is kept.
+    template <class Build> CallRecord(bool kept, Build&& build) : kept_(kept) {
+        if (kept_) {
+            json_ = build();
+        }
+    }
+
+    template <class Value> void set(const char* key, Value&& value) {
+        if (kept_) {
+            json_[key] = std::forward<Value>(value);
+        }
+    }
+    bool kept() const { return kept_; }
+    nlohmann::json& json() { return json_; }
+
+private:
+    bool kept_;
+    nlohmann::json json_;
+};
+
 class Journal {
 public:
     // At most this many faults are kept for inspection; later ones are journaled and counted only.
@@ -25,6 +53,8 @@ public:
     // Adds "seq" (1-based, process-wide until reset) and "thread" to `record`; stores it and appends it to
     // the journal file when `keep` is true (a call is counted either way).
     void append(nlohmann::json& record, const std::filesystem::path& journalFile, bool keep = true);
+    // Counts a call whose record is not kept (its number is taken, as `append` would).
+    void countCall();
     // A fault: journaled like a call (always kept) and added to the fault list.
     void appendFault(nlohmann::json record, const std::filesystem::path& journalFile);
     // The records as one JSON array.
@@ -41,7 +71,7 @@ private:
     std::vector<std::string> records_; // each record already serialised
     std::vector<std::string> faults_;
     std::size_t faultsDropped_ = 0;
-    std::uint64_t nextSequence_ = 1;
+    std::atomic<std::uint64_t> nextSequence_{1}; // taken under the lock, except by countCall
     std::filesystem::path openFilePath_;
     std::ofstream file_;
 };

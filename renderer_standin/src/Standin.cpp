@@ -30,6 +30,18 @@ void Standin::record(nlohmann::json entry) {
     journal_.append(entry, config->journalFile, config->journalCalls);
 }
 
+void Standin::record(CallRecord& entry) {
+    if (entry.kept()) {
+        record(std::move(entry.json()));
+    } else {
+        journal_.countCall();
+    }
+}
+
+bool Standin::journalingCalls() {
+    return config_.current()->journalCalls;
+}
+
 void Standin::recordFaults(const char* call, const std::vector<Fault>& faults) {
     if (faults.empty()) {
         return;

@@ -75,6 +75,9 @@ private:
     Standin();
 
     void record(nlohmann::json entry);
+    void record(CallRecord& entry);
+    // Whether content calls are journaled now (a record is built for them only then).
+    bool journalingCalls();
     // Journals the faults of a call (after the call's own record).
     void recordFaults(const char* call, const std::vector<Fault>& faults);
     // The live session of that handle, or nullptr (never created, or destroyed). Under the state lock.
@@ -92,7 +95,7 @@ private:
     // The same for a content call, which the renderer takes only on a connected or exporting session;
     // returns the fault otherwise.
     template <class Change>
-    std::vector<Fault> onContent(const char* call, SessionHandle session, nlohmann::json& entry,
+    std::vector<Fault> onContent(const char* call, SessionHandle session, CallRecord& entry,
                                  Change&& change) {
         std::lock_guard lock(stateMutex_);
         SessionState* state = liveSessionLocked(session);
@@ -101,7 +104,7 @@ private:
             faults.push_back(std::move(*fault));
         }
         if (state == nullptr) {
-            entry["unknownSession"] = true;
+            entry.set("unknownSession", true);
             return faults;
         }
         change(*state);

@@ -251,12 +251,12 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
             // configuration stays, sequence positions included.
             if (!fileConfig_) {
                 fileConfig_ = std::make_shared<const StandinConfig>(defaultConfig());
-                config_ = std::make_shared<const StandinConfig>(withOverridesLocked(overrides_));
+                setConfigLocked(std::make_shared<const StandinConfig>(withOverridesLocked(overrides_)));
             }
             return Problem{path, error.what()};
         }
     }
-    config_ = std::make_shared<const StandinConfig>(withOverridesLocked(overrides_));
+    setConfigLocked(std::make_shared<const StandinConfig>(withOverridesLocked(overrides_)));
     std::fill(std::begin(cursors_), std::end(cursors_), std::size_t{0});
     return problem;
 }
@@ -284,7 +284,7 @@ bool ConfigSource::override(std::string_view jsonText, std::string* error) {
             const std::vector<StatusSequence> restarted = applyConfigDocument(
                 trial, document, path_.empty() ? fs::path() : fs::path(path_).parent_path());
             overrides_.update(document);
-            config_ = std::make_shared<const StandinConfig>(withOverridesLocked(overrides_));
+            setConfigLocked(std::make_shared<const StandinConfig>(withOverridesLocked(overrides_)));
             for (const StatusSequence sequence : restarted) {
                 cursors_[static_cast<std::size_t>(sequence)] = 0;
             }
@@ -305,17 +305,38 @@ void ConfigSource::clearOverrides() {
     std::lock_guard lock(configMutex_);
     overrides_ = nlohmann::json::object();
     if (fileConfig_) {
-        config_ = std::make_shared<const StandinConfig>(*fileConfig_);
+        setConfigLocked(std::make_shared<const StandinConfig>(*fileConfig_));
     }
 }
 
+void ConfigSource::setConfigLocked(std::shared_ptr<const StandinConfig> config) {
+    config_ = std::move(config);
+    generation_.fetch_add(1, std::memory_order_release);
+}
+
 std::shared_ptr<const StandinConfig> ConfigSource::current(bool compareContent) {
+    // Content calls come by the hundred thousand in a pass, from several threads at once: each thread
+    // keeps the configuration it was last given for one stamp interval, unless it was changed meanwhile.
+    struct Seen {
+        const ConfigSource* source = nullptr;
+        std::uint64_t generation = 0;
+        std::chrono::steady_clock::time_point taken{};
+        std::shared_ptr<const StandinConfig> config;
+    };
+    thread_local Seen seen;
+    const auto now = std::chrono::steady_clock::now();
+    if (!compareContent && seen.source == this &&
+        seen.generation == generation_.load(std::memory_order_acquire) && now - seen.taken < kStampInterval) {
+        return seen.config;
+    }
+
     std::optional<Problem> problem;
     std::shared_ptr<const StandinConfig> config;
     {
         std::lock_guard lock(configMutex_);
         problem = refreshLocked(compareContent, false);
         config = config_;
+        seen = {this, generation_.load(std::memory_order_relaxed), now, config};
     }
     if (problem && reportError_) {
         reportError_(problem->file, problem->message);

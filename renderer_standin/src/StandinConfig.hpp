@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in's behaviour towards the add-on, read from the JSON file named by VEXA_STANDIN_CONFIG.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -91,6 +92,8 @@ private:
     };
     // Brings the configuration up to date; returns a problem to report once the lock is released.
     std::optional<Problem> refreshLocked(bool compareContent, bool force);
+    // Puts `config` in force; threads holding an earlier one take the new one on their next call.
+    void setConfigLocked(std::shared_ptr<const StandinConfig> config);
     // The file's configuration with the overrides on top.
     StandinConfig withOverridesLocked(const nlohmann::json& overrides) const;
 
@@ -105,6 +108,7 @@ private:
     std::shared_ptr<const StandinConfig> fileConfig_; // the last good configuration of the file
     nlohmann::json overrides_ = nlohmann::json::object();
     std::shared_ptr<const StandinConfig> config_; // in force: the file's with the overrides on top
+    std::atomic<std::uint64_t> generation_{0};    // counts the changes of config_
     std::size_t cursors_[static_cast<std::size_t>(StatusSequence::Count)] = {};
     bool initialised_ = false;
 };

@@ -25,11 +25,11 @@ std::array<float, 9> poseOf(const float* pose) {
 }
 
 // Closes the calling thread's open node into the session's nodes; a node of the same name is replaced.
-void commitNode(SessionState& state, Node node, nlohmann::json& entry) {
-    entry["node"] = node.name;
-    entry["triangles"] = node.triangleCount();
+void commitNode(SessionState& state, Node node, CallRecord& entry) {
+    entry.set("node", node.name);
+    entry.set("triangles", node.triangleCount());
     auto [position, inserted] = state.nodes.try_emplace(node.name);
-    entry["replaced"] = !inserted;
+    entry.set("replaced", !inserted);
     position->second = std::move(node);
 }
 
@@ -128,9 +128,11 @@ std::int32_t Standin::processedSyncConnect(SessionHandle session) {
 }
 
 void Standin::sendProcessed(SessionHandle session) {
-    nlohmann::json entry{{"call", "VexaSendProcessed"}, {"session", session}};
+    CallRecord entry(journalingCalls(), [&] {
+        return nlohmann::json{{"call", "VexaSendProcessed"}, {"session", session}};
+    });
     const auto faults = onContent("VexaSendProcessed", session, entry, [&](SessionState& state) {
-        entry["pass"] = ++state.processedPasses;
+        entry.set("pass", ++state.processedPasses);
         passes_.addCall(session, {PassCall::Kind::Processed, "VexaSendProcessed"});
         passes_.sendProcessed(session, state.updating);
         if (state.updating) {
@@ -138,7 +140,7 @@ void Standin::sendProcessed(SessionHandle session) {
             state.updating = false;
         }
     });
-    record(std::move(entry));
+    record(entry);
     recordFaults("VexaSendProcessed", faults);
 }
 
@@ -146,16 +148,18 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
     const std::string nameText = toUtf8(name);
     const std::string xmlText = toUtf8(xml);
     MaterialDocument document = parseMaterialDocument(xmlText);
-    nlohmann::json entry{{"call", "AddMaterial"},
-                         {"session", session},
-                         {"name", textArgument(name)},
-                         {"xml", textArgument(xml)}};
+    CallRecord entry(journalingCalls(), [&] {
+        return nlohmann::json{{"call", "AddMaterial"},
+                              {"session", session},
+                              {"name", textArgument(name)},
+                              {"xml", textArgument(xml)}};
+    });
     if (!document.error.empty()) {
-        entry["parseError"] = document.error;
+        entry.set("parseError", document.error);
     }
     const auto faults = onContent("AddMaterial", session, entry, [&](SessionState& state) {
         auto [position, inserted] = state.materials.try_emplace(nameText);
-        entry["replaced"] = !inserted;
+        entry.set("replaced", !inserted);
         if (inserted) {
             position->second.order = state.nextOrder++;
         }
@@ -163,7 +167,7 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
         position->second.document = std::move(document);
         passes_.addCall(session, {PassCall::Kind::Material, "AddMaterial", nameText});
     });
-    record(std::move(entry));
+    record(entry);
     recordFaults("AddMaterial", faults);
 }
 
@@ -179,13 +183,15 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     } else {
         node.matrix = kIdentity;
     }
-    nlohmann::json entry{{"call", call},
-                         {"session", session},
-                         {"node", textArgument(name)},
-                         {"visible", visible},
-                         {"matrix", floatsToJson(matrix, 16)}};
+    CallRecord entry(journalingCalls(), [&] {
+        return nlohmann::json{{"call", call},
+                              {"session", session},
+                              {"node", textArgument(name)},
+                              {"visible", visible},
+                              {"matrix", floatsToJson(matrix, 16)}};
+    });
     if (id != nullptr) {
-        entry["id"] = node.id;
+        entry.set("id", node.id);
     }
     const auto faults = onContent(call, session, entry, [&](SessionState& state) {
         node.order = state.nextOrder++;
@@ -193,9 +199,9 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
         if (!inserted) {
             // One open node per thread: a second begin closes the first as an end would.
             passes_.endNode(position->second.passCall);
-            nlohmann::json closed;
+            entry.set("closedOpenNode", position->second.name);
+            CallRecord closed(false); // the closing is part of this call's record
             commitNode(state, std::move(position->second), closed);
-            entry["closedOpenNode"] = closed["node"];
         }
         PassCall item{PassCall::Kind::Node, call, node.name};
         if (id != nullptr) {
@@ -204,22 +210,24 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
         node.passCall = passes_.addCall(session, std::move(item));
         position->second = std::move(node);
     });
-    record(std::move(entry));
+    record(entry);
     recordFaults(call, faults);
 }
 
 void Standin::addTriangles(SessionHandle session, const char16_t* material, std::int32_t triangleCount,
                            const float* positions, const float* normals, const float* uvs,
                            std::int32_t uvComponents) {
-    nlohmann::json entry{{"call", "MaxAddTriangles"},
-                         {"session", session},
-                         {"material", textArgument(material)},
-                         {"triangles", triangleCount},
-                         {"uvComponents", uvComponents}};
+    CallRecord entry(journalingCalls(), [&] {
+        return nlohmann::json{{"call", "MaxAddTriangles"},
+                              {"session", session},
+                              {"material", textArgument(material)},
+                              {"triangles", triangleCount},
+                              {"uvComponents", uvComponents}};
+    });
     if (triangleCount <= 0 || positions == nullptr) {
-        entry["ignored"] = triangleCount <= 0 ? "no triangles" : "no positions";
+        entry.set("ignored", triangleCount <= 0 ? "no triangles" : "no positions");
         const auto faults = onContent("MaxAddTriangles", session, entry, [](SessionState&) {});
-        record(std::move(entry));
+        record(entry);
         recordFaults("MaxAddTriangles", faults);
         return;
     }
@@ -244,23 +252,25 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
     const auto faults = onContent("MaxAddTriangles", session, entry, [&](SessionState& state) {
         const auto open = state.openNodes.find(std::this_thread::get_id());
         if (open == state.openNodes.end()) {
-            entry["ignored"] = "no open node on this thread";
+            entry.set("ignored", "no open node on this thread");
             return;
         }
-        entry["node"] = open->second.name;
+        entry.set("node", open->second.name);
         passes_.addTriangles(open->second.passCall, triangleCount);
         open->second.lists.push_back(std::move(list));
     });
-    record(std::move(entry));
+    record(entry);
     recordFaults("MaxAddTriangles", faults);
 }
 
 void Standin::endNode(SessionHandle session) {
-    nlohmann::json entry{{"call", "VexaEndNode"}, {"session", session}};
+    CallRecord entry(journalingCalls(), [&] {
+        return nlohmann::json{{"call", "VexaEndNode"}, {"session", session}};
+    });
     const auto faults = onContent("VexaEndNode", session, entry, [&](SessionState& state) {
         const auto open = state.openNodes.find(std::this_thread::get_id());
         if (open == state.openNodes.end()) {
-            entry["ignored"] = "no open node on this thread";
+            entry.set("ignored", "no open node on this thread");
             return;
         }
         Node node = std::move(open->second);
@@ -268,18 +278,20 @@ void Standin::endNode(SessionHandle session) {
         passes_.endNode(node.passCall);
         commitNode(state, std::move(node), entry);
     });
-    record(std::move(entry));
+    record(entry);
     recordFaults("VexaEndNode", faults);
 }
 
 void Standin::deleteNode(SessionHandle session, const char16_t* node) {
-    nlohmann::json entry{{"call", "MaxDeleteNode"}, {"session", session}, {"node", textArgument(node)}};
+    CallRecord entry(journalingCalls(), [&] {
+        return nlohmann::json{{"call", "MaxDeleteNode"}, {"session", session}, {"node", textArgument(node)}};
+    });
     const auto faults = onContent("MaxDeleteNode", session, entry, [&](SessionState& state) {
         const std::string name = toUtf8(node);
-        entry["existed"] = state.nodes.erase(name) > 0;
+        entry.set("existed", state.nodes.erase(name) > 0);
         passes_.addCall(session, {PassCall::Kind::DeleteNode, "MaxDeleteNode", name});
     });
-    record(std::move(entry));
+    record(entry);
     recordFaults("MaxDeleteNode", faults);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 
@@ -38,22 +39,26 @@ std::size_t passCount(const std::vector<nlohmann::json>& records) {
     return mesh_test::callsNamed(records, "VexaProcessedSyncConnect").size();
 }
 
-// Node building never interleaves: between a begin and its end only triangle lists of that node come.
-void expectNodesOneAtATime(const std::vector<nlohmann::json>& records) {
-    bool open = false;
+// Each thread builds one node at a time: between a thread's begin and its end only triangle lists come
+// from that thread, and every node it begins it ends.
+void expectNodesWholePerThread(const std::vector<nlohmann::json>& records) {
+    std::map<int, bool> open; // per calling thread
     for (const nlohmann::json& record : records) {
         const std::string call = record["call"];
+        bool& threadOpen = open[record["thread"].get<int>()];
         if (call == "MaxBeginNode" || call == "VexaBeginNode") {
-            EXPECT_FALSE(open) << "a node began while another was open: " << record.dump();
-            open = true;
+            EXPECT_FALSE(threadOpen) << "a node began while the thread had one open: " << record.dump();
+            threadOpen = true;
         } else if (call == "VexaEndNode") {
-            EXPECT_TRUE(open) << record.dump();
-            open = false;
-        } else if (open) {
+            EXPECT_TRUE(threadOpen) << record.dump();
+            threadOpen = false;
+        } else if (threadOpen) {
             EXPECT_EQ(call, "MaxAddTriangles") << "inside a node: " << record.dump();
         }
     }
-    EXPECT_FALSE(open);
+    for (const auto& [thread, threadOpen] : open) {
+        EXPECT_FALSE(threadOpen) << "thread " << thread << " left a node open";
+    }
 }
 
 std::string guidText(std::uint32_t number) {
@@ -84,7 +89,7 @@ TEST_F(LiveLinkTest, StartSendsEveryMaterialAndElementOnceInTheStatedOrder) {
     EXPECT_EQ(countCalls(first, "AddMaterial"), 5u);
     EXPECT_EQ(countCalls(first, "MaxBeginNode"), 60u);
     EXPECT_EQ(countCalls(first, "MaxDeleteNode"), 0u);
-    expectNodesOneAtATime(first);
+    expectNodesWholePerThread(first);
     // Materials first, then nodes, then the end of the pass and the disconnect.
     std::vector<std::string> tail;
     for (auto it = first.rbegin(); it != first.rend() && tail.size() < 2; ++it) {
@@ -118,7 +123,7 @@ TEST_F(LiveLinkTest, AnElementThatFailsToConvertIsLeftOutAndTriedAgain) {
     EXPECT_EQ(nodes.size(), 19u);
     EXPECT_FALSE(nodes.contains(guidText(5)));
     EXPECT_EQ(countCalls(pass(records, 1), "VexaSendProcessed"), 1u); // the pass went on to its end
-    expectNodesOneAtATime(pass(records, 1));
+    expectNodesWholePerThread(pass(records, 1));
 
     // Manual mode: Sync Once tries the failed element again, and only it.
     host->runMenuCommand("Live Sync");
@@ -128,6 +133,54 @@ TEST_F(LiveLinkTest, AnElementThatFailsToConvertIsLeftOutAndTriedAgain) {
     EXPECT_EQ(countCalls(pass(records, 2), "MaxBeginNode"), 0u);
     EXPECT_EQ(countCalls(pass(records, 2), "MaxDeleteNode"), 0u);
     EXPECT_EQ(countCalls(pass(records, 2), "VexaSendProcessed"), 1u);
+}
+
+TEST_F(LiveLinkTest, ALargeModelArrivesWholeWhenNodesAreBuiltOnSeveralThreads) {
+    constexpr std::uint32_t kElements = 400; // many chunks, so the workers share them
+    startHost(live_test::generatedModel(kElements, 4));
+    host->runMenuCommand("Start Vexa Render");
+
+    const std::vector<nlohmann::json> first = pass(journal(), 1);
+    expectNodesWholePerThread(first);
+    const std::vector<nlohmann::json> begins = mesh_test::callsNamed(first, "MaxBeginNode");
+    std::set<std::string> nodes;
+    for (const nlohmann::json& begin : begins) {
+        nodes.insert(begin["node"].get<std::string>());
+    }
+    EXPECT_EQ(begins.size(), kElements);
+    EXPECT_EQ(nodes.size(), kElements);
+    const nlohmann::json session = createdSession(1);
+    ASSERT_TRUE(session.contains("nodes"));
+    EXPECT_EQ(session["nodes"].size(), kElements);
+    for (const nlohmann::json& node : session["nodes"]) {
+        EXPECT_GT(node["triangles"].get<int>(), 0) << node.dump();
+    }
+}
+
+TEST_F(LiveLinkTest, AnElementDeletedAndAnotherAddedInOnePassAreBothSeen) {
+    // The same number of elements before and after: only the membership tells the change.
+    startHost(live_test::generatedModel(12, 2));
+    host->runMenuCommand("Start Vexa Render");
+    host->runMenuCommand("Live Sync"); // manual mode: both edits reach the renderer in one pass
+    host->deleteElement(live_test::numberedGuid(5));
+    const GS::Guid copy = host->copyElement(live_test::numberedGuid(7), {2, 0, 0});
+    host->runMenuCommand("Sync Once");
+
+    const std::vector<nlohmann::json> records = journal();
+    ASSERT_EQ(passCount(records), 2u);
+    const std::vector<nlohmann::json> second = pass(records, 2);
+    const std::vector<nlohmann::json> deletes = mesh_test::callsNamed(second, "MaxDeleteNode");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0]["node"], guidText(5));
+    const std::vector<nlohmann::json> begins = mesh_test::callsNamed(second, "MaxBeginNode");
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_EQ(begins[0]["node"], copy.ToUniString().ToUtf8());
+
+    // The next pass sees no change at all.
+    host->runMenuCommand("Sync Once");
+    const std::vector<nlohmann::json> third = pass(journal(), 3);
+    EXPECT_EQ(countCalls(third, "MaxDeleteNode"), 0u);
+    EXPECT_EQ(countCalls(third, "MaxBeginNode"), 0u);
 }
 
 TEST_F(LiveLinkTest, WithoutAModelFromTheHostNothingIsSentOrDeleted) {

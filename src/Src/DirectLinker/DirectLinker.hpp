@@ -14,12 +14,18 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 // Transfer modes: the first pass after the link is started, "Sync Once", live changes.
 inline constexpr API_ElementDBEventID kTransferFirst = 3;
 inline constexpr API_ElementDBEventID kTransferFull = -1;
 inline constexpr API_ElementDBEventID kTransferLive = APINotifyElement_EndEvents;
+
+// A hash of the host's GUID, for the sets the synchroniser looks elements up in.
+struct GuidHash {
+    std::size_t operator()(const GS::Guid& guid) const noexcept;
+};
+using GuidSet = std::unordered_set<GS::Guid, GuidHash>;
 
 // How a pass ended, for the caller that owns the link.
 enum class PassOutcome {
@@ -49,7 +55,6 @@ public:
     void CloseSession();
 
     renderer::Session GetSession() const { return session; }
-    const std::set<GS::Guid>& SentElements() const { return sentElements; }
     std::uint32_t LastGeneration() const { return lastGeneration; }
 
     MeshUtil::MaterialDataPtr FindMaterial(std::int64_t key) const override;
@@ -66,6 +71,6 @@ private:
     MeshUtil::MaterialMap sentMaterials;                  // the records of the latest material step
     std::map<GS::UniString, std::int64_t> materialHashes; // name -> hash last sent under it
     std::uint32_t lastGeneration = 0;                     // highest generation id any pass has seen
-    std::set<GS::Guid> sentElements;                      // the elements the renderer holds as nodes
+    GuidSet sentElements;                                 // the elements the renderer holds as nodes
     MeshUtil::TextureNameRegistry textureNames; // texture files of the texture folder, across passes
 };

@@ -1,5 +1,7 @@
 // The synchroniser's element step: elements are converted in parallel, and each finished node is handed
-// to the renderer whole, under one lock, so the renderer builds one node at a time.
+// to the renderer whole by the thread that converted it. The renderer builds one open node per thread,
+// so several threads send their nodes at once; a modified element's old node is deleted and the new one
+// sent under one lock, so modified elements are replaced one at a time.
 
 #include "DirectLinker/DirectLinker.hpp"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <execution>
 #include <mutex>
@@ -34,11 +37,25 @@ constexpr std::chrono::milliseconds kProgressInterval{67};
 enum class ElementResult : std::uint8_t {
     Skipped,   // invalid: not a node, so a node sent for it earlier goes
     Unchanged, // the renderer has it as it is
-    Sent,      // sent as a new or replaced node
+    Added,     // sent as a new node
+    Replaced,  // its node was sent again
     Failed,    // conversion failed: left out, so it is sent again next pass
 };
 
+bool holdsNode(ElementResult result) {
+    return result == ElementResult::Unchanged || result == ElementResult::Added ||
+           result == ElementResult::Replaced;
+}
+
 } // namespace
+
+std::size_t GuidHash::operator()(const GS::Guid& guid) const noexcept {
+    std::uint64_t halves[2];
+    std::memcpy(halves, guid.Bytes().data(), sizeof halves);
+    // GUIDs are mostly random already; the multiply spreads the sequential ones some hosts hand out.
+    return static_cast<std::size_t>((halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ull)) *
+                                    0xBF58476D1CE4E5B9ull);
+}
 
 void DirectLinker::SyncElements(API_ElementDBEventID mode) {
     const auto timed = util::timedSection("Sync elements");
@@ -64,7 +81,8 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
 
     const std::uint32_t oldGeneration = lastGeneration;
     std::vector<ElementResult> results(elements.size(), ElementResult::Skipped);
-    std::mutex rendererMutex; // one node at a time goes to the renderer
+    std::vector<std::uint32_t> generations(elements.size(), 0);
+    std::mutex replaceMutex; // modified elements are replaced one at a time
 
     const auto convertChunk = [&](std::size_t chunk) {
         renderlink::NodeBuffer buffer(*this);
@@ -78,7 +96,8 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
             }
             const GS::Guid guid = element.GetElemGuid();
             const bool known = sentElements.contains(guid);
-            if (known && element.GetGenId() <= oldGeneration) {
+            generations[at] = element.GetGenId();
+            if (known && generations[at] <= oldGeneration) {
                 results[at] = ElementResult::Unchanged;
                 continue;
             }
@@ -103,14 +122,19 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
                 continue;
             }
             const GS::UniString node = guid.ToUniString();
-            std::lock_guard lock(rendererMutex);
+            const auto sendNode = [&] {
+                library.MaxBeginNode(session, node.ToUStr(), kIdentityMatrix, true);
+                buffer.sendTo(*this);
+                library.VexaEndNode(session);
+            };
             if (known) {
+                std::lock_guard lock(replaceMutex);
                 library.MaxDeleteNode(session, node.ToUStr()); // a modified element is replaced whole
+                sendNode();
+            } else {
+                sendNode();
             }
-            library.MaxBeginNode(session, node.ToUStr(), kIdentityMatrix, true);
-            buffer.sendTo(*this);
-            library.VexaEndNode(session);
-            results[at] = ElementResult::Sent;
+            results[at] = known ? ElementResult::Replaced : ElementResult::Added;
         }
     };
 
@@ -122,18 +146,36 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
         std::for_each(chunks.begin(), chunks.end(), convertChunk);
     }
 
-    std::set<GS::Guid> newSet;
     std::uint32_t newGeneration = lastGeneration;
+    std::size_t keptNodes = 0; // elements the renderer held before and holds now
+    bool added = false;
     for (std::size_t at = 0; at < elements.size(); ++at) {
-        if (results[at] == ElementResult::Unchanged || results[at] == ElementResult::Sent) {
-            newSet.insert(elements[at].GetElemGuid());
-            newGeneration = std::max(newGeneration, elements[at].GetGenId());
+        if (holdsNode(results[at])) {
+            newGeneration = std::max(newGeneration, generations[at]);
+            keptNodes += results[at] != ElementResult::Added ? 1 : 0;
+            added = added || results[at] == ElementResult::Added;
         }
     }
 
+    // The host's element GUIDs are unique, so when no node was added and every node held before is
+    // still held, the renderer's set of nodes is the one it had: nothing is deleted, nothing rebuilt.
     std::vector<GS::Guid> gone;
-    std::set_difference(sentElements.begin(), sentElements.end(), newSet.begin(), newSet.end(),
-                        std::back_inserter(gone));
+    if (added || keptNodes != sentElements.size()) {
+        GuidSet newSet;
+        newSet.reserve(keptNodes);
+        for (std::size_t at = 0; at < elements.size(); ++at) {
+            if (holdsNode(results[at])) {
+                newSet.insert(elements[at].GetElemGuid());
+            }
+        }
+        for (const GS::Guid& guid : sentElements) {
+            if (!newSet.contains(guid)) {
+                gone.push_back(guid);
+            }
+        }
+        std::sort(gone.begin(), gone.end()); // deleted in a stable order
+        sentElements = std::move(newSet);
+    }
     if (!gone.empty()) {
         startProgressPhase("delete elements", static_cast<std::int32_t>(gone.size()), true);
         std::int32_t position = 0;
@@ -143,7 +185,6 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
         }
     }
 
-    sentElements = std::move(newSet);
     lastGeneration = newGeneration;
     library.VexaSendProcessed(session);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// One element's converted triangle lists, held until the node is handed to the renderer. Elements are
-// converted in parallel, but the renderer builds one node at a time, so conversion fills a buffer and
-// the finished node goes to the renderer in one piece.
+// One element's converted triangle lists, held until the node is handed to the renderer. An element whose
+// conversion fails part way leaves no half-built node behind: only a finished node goes to the renderer,
+// in one piece.
 
 #include "vexac_Exporter/MeshHandler.hpp"
 
