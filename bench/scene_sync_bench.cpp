@@ -9,6 +9,7 @@
 
 #include "DirectLinker/SceneSync.hpp"
 #include "addon/live_fixtures.hpp"
+#include "addon/shell_host_support.hpp"
 #include "renderer_standin/include/VexaStandin.hpp"
 #include "sim/AddOnModule.hpp"
 #include "sim/Host.hpp"
@@ -25,32 +26,10 @@
 #include <string>
 #include <vector>
 
-extern "C" void GetExportedFuncAddrs(API_ExportedFuncs* funcs);
-extern "C" void SetImportedFuncAddrs(const HostFunctionTable* table);
-
 namespace {
 
 constexpr std::uint32_t kElements = 100'000;
 constexpr std::int32_t kMaterials = 20;
-
-std::vector<std::string> resourceDocuments() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(VEXA_SOURCE_DIR) / "resources")) {
-        if (entry.path().extension() == ".json") {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<std::string> documents;
-    for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        documents.push_back(text.str());
-    }
-    return documents;
-}
 
 // One simulated host for the whole run (a process holds one at a time), with the generated model open
 // in the 3D window of a saved project.
@@ -71,9 +50,9 @@ sim::Host& benchHost() {
         scene.window = APIWind_3DModelID;
         scene.model = live_test::generatedModel(kElements, kMaterials);
         auto created = std::make_unique<sim::Host>(std::move(scene));
-        created->attach(sim::AddOnModule::linked("vexac (bench)", &GetExportedFuncAddrs,
-                                                 &SetImportedFuncAddrs,
-                                                 sim::mergeResourceDocuments(resourceDocuments())));
+        created->attach(
+            sim::AddOnModule::linked("vexac (bench)", &GetExportedFuncAddrs, &SetImportedFuncAddrs,
+                                     sim::mergeResourceDocuments(shelltest::resourceDocuments())));
         created->openProject();
         return created;
     }();
@@ -86,12 +65,8 @@ void forgetLink() {
     vexa_standin::reset();
 }
 
-void reportElements(benchmark::State& state) {
-    state.counters["elements/s"] =
-        benchmark::Counter(double(kElements) * double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BM_SceneSyncFull(benchmark::State& state) {
+// First passes of new links, each timed alone.
+void runFirstPasses(benchmark::State& state) {
     benchHost();
     for (auto _ : state) {
         state.PauseTiming();
@@ -99,7 +74,12 @@ void BM_SceneSyncFull(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(runSceneSync(kTransferFirst, APINULLGuid));
     }
-    reportElements(state);
+    state.counters["elements/s"] =
+        benchmark::Counter(double(kElements) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SceneSyncFull(benchmark::State& state) {
+    runFirstPasses(state);
 }
 BENCHMARK(BM_SceneSyncFull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -135,16 +115,9 @@ void BM_SceneSyncMoved100(benchmark::State& state) {
 BENCHMARK(BM_SceneSyncMoved100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_SyncElementsThreads(benchmark::State& state) {
-    benchHost();
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
                                       static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        forgetLink();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(runSceneSync(kTransferFirst, APINULLGuid));
-    }
-    reportElements(state);
+    runFirstPasses(state);
 }
 BENCHMARK(BM_SyncElementsThreads)
     ->Arg(1)

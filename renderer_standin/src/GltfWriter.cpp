@@ -52,8 +52,9 @@ public:
     }
 
 private:
-    template <class Entry>
-    static std::vector<const Entry*> inOrder(const std::map<std::string, Entry>& entries) {
+    template <class Entries>
+    static std::vector<const typename Entries::mapped_type*> inOrder(const Entries& entries) {
+        using Entry = typename Entries::mapped_type;
         std::vector<const Entry*> ordered;
         for (const auto& [name, entry] : entries) {
             ordered.push_back(&entry);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -87,7 +88,7 @@ struct SessionState {
     std::optional<bool> genMatInstances;
     std::string modelFilePath;
     std::map<std::string, Material> materials;
-    std::map<std::string, Node> nodes;
+    std::unordered_map<std::string, Node> nodes; // by name; `order` gives the order of arrival
     std::map<std::thread::id, Node> openNodes; // one per building thread
     std::vector<Scene> scenes;
     std::int32_t scenesSent = 0;

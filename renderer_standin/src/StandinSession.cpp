@@ -174,6 +174,7 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
 void Standin::beginNode(const char* call, SessionHandle session, const char16_t* name, const float* matrix,
                         const char16_t* id, bool visible) {
     Node node;
+    node.lists.reserve(8); // a node's lists arrive one by one, under the state lock
     node.name = toUtf8(name);
     node.id = toUtf8(id);
     node.visible = visible;

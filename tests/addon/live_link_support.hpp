@@ -10,6 +10,7 @@
 
 #include "common_utils/analytics.hpp"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>

@@ -1,12 +1,11 @@
 #pragma once
 // Runs the add-on inside the simulated host, linked into the test process: its two protocol functions
-// and the resources of resources/*.json, as the module carries them.
+// and the resources of resources/*.json, as the module carries them. Free of the test framework, so the
+// benchmarks use it too.
 
 #include "shell_test_support.hpp"
 #include "sim/AddOnModule.hpp"
 #include "sim/Host.hpp"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
