@@ -6,6 +6,7 @@
 #include "HostCalls.hpp"
 #include "RS.hpp"
 #include "util/Log.hpp"
+#include "util/ParallelWorkers.hpp"
 #include "util/logging.hpp"
 #include "util/platform.hpp"
 #include "vexac/ChangeTracking.hpp"
@@ -84,6 +85,8 @@ GSErrCode FreeData() {
         // and its modes are those of a fresh load.
         vexac::removeChangeTracking();
         vexac::modes() = vexac::ModeFlags{};
+        // The parallel algorithms' workers last: the passes above may have been their last users.
+        util::stopParallelWorkers();
     } catch (const std::exception& e) {
         VEXA_LOG_ERROR("{}", e.what());
     }
