@@ -32,6 +32,10 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     });
 }
 
+// zlib's usual level, as `zip -6`. Left at 0, libzip deflates at its best (9): on the renderer's mesh
+// files about five times slower for 1 % smaller packages.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 zip_flags_t nameFlags(std::string_view name) {
     return isPlainAscii(name) ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
 }
@@ -108,8 +112,9 @@ bool PackageArchive::addFile(std::string_view name, const std::filesystem::path&
         zip_source_free(data);
         return failed("entry " + entry);
     }
-    const zip_int32_t method = isStoredByName(entry) ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0) < 0) {
+    const bool stored = isStoredByName(entry);
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : kDeflateLevel) < 0) {
         return failed("entry " + entry);
     }
     return true;
