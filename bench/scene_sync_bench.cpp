@@ -9,55 +9,18 @@
 
 #include "DirectLinker/SceneSync.hpp"
 #include "addon/live_fixtures.hpp"
-#include "addon/shell_host_support.hpp"
+#include "bench_host.hpp"
 #include "renderer_standin/include/VexaStandin.hpp"
-#include "sim/AddOnModule.hpp"
-#include "sim/Host.hpp"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
+#include <cstdint>
 
 namespace {
 
-constexpr std::uint32_t kElements = 100'000;
-constexpr std::int32_t kMaterials = 20;
-
-// One simulated host for the whole run (a process holds one at a time), with the generated model open
-// in the 3D window of a saved project.
-sim::Host& benchHost() {
-    static const std::unique_ptr<sim::Host> host = [] {
-        const std::filesystem::path home = std::filesystem::temp_directory_path() / "vexa_bench_home";
-        std::filesystem::create_directories(home);
-        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        ::setenv("XDG_STATE_HOME", home.c_str(), 1);
-        // The stand-in keeps the scene but no per-call journal: the figures are the add-on's, not the
-        // journal's.
-        const std::filesystem::path config = home / "standin.json";
-        std::ofstream(config) << R"({"journalCalls": false})";
-        ::setenv("VEXA_STANDIN_CONFIG", config.c_str(), 1);
-        sim::Scene scene;
-        scene.project.untitled = false;
-        scene.project.filePath = "/projects/Generated.pln";
-        scene.window = APIWind_3DModelID;
-        scene.model = live_test::generatedModel(kElements, kMaterials);
-        auto created = std::make_unique<sim::Host>(std::move(scene));
-        created->attach(
-            sim::AddOnModule::linked("vexac (bench)", &GetExportedFuncAddrs, &SetImportedFuncAddrs,
-                                     sim::mergeResourceDocuments(shelltest::resourceDocuments())));
-        created->openProject();
-        return created;
-    }();
-    return *host;
-}
+using bench::benchHost;
+using bench::kElements;
 
 // A new link: the current synchroniser goes and the stand-in forgets everything.
 void forgetLink() {

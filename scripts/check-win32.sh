@@ -36,6 +36,8 @@ extern "C" __declspec(dllexport) const void* const platformServices[] = {
     reinterpret_cast<const void*>(&platform::localAppDataFolder),
     reinterpret_cast<const void*>(&platform::newGuid),
     reinterpret_cast<const void*>(&platform::guidToString),
+    reinterpret_cast<const void*>(&platform::canReadAndWrite),
+    reinterpret_cast<const void*>(&platform::createPrivateFolder),
     reinterpret_cast<const void*>(&platform::executablePath),
     reinterpret_cast<const void*>(&platform::loadLibrary),
     reinterpret_cast<const void*>(&platform::findSymbol),

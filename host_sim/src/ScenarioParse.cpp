@@ -338,6 +338,7 @@ const std::map<std::string, Parser>& parsers() {
         {"expect-sync-mode", parseExpectSyncMode},
         {"expect-render-path", parseExpectRenderPath},
         {"expect-file-text", parseExpectFileText},
+        {"expect-archive", parseExpectArchive},
     };
     return table;
 }

@@ -63,7 +63,7 @@ bool takeComma(std::string& word) {
 
 StepAction parseRendererSet(const Words& w) {
     const char* usage = "renderer set status N | version TEXT | start-link N... | init N... | connect N... | "
-                        "install-folders [PATH...] | delay MS";
+                        "install-folders [PATH...] | delay MS | save ok|fail";
     if (w.size() < 3 || w[1] != "set") {
         bad(std::string("usage: ") + usage);
     }
@@ -85,6 +85,8 @@ StepAction parseRendererSet(const Words& w) {
         keys["installationMarker"] = "";
     } else if (key == "delay" && w.size() == 4) {
         keys["callDelayMs"] = parseInteger(w[3], "delay", 0, 60000);
+    } else if (key == "save" && w.size() == 4 && (w[3] == "ok" || w[3] == "fail")) {
+        keys["saveFails"] = w[3] == "fail";
     } else {
         bad(std::string("usage: ") + usage);
     }
@@ -196,6 +198,13 @@ StepAction parseExpectRenderPath(const Words& w) {
 StepAction parseExpectFileText(const Words& w) {
     expectCount(w, 2, 2, "expect-file-text PATH \"TEXT\"");
     return step::ExpectFileText{w[1], w[2]};
+}
+
+StepAction parseExpectArchive(const Words& w) {
+    if (w.size() < 3) {
+        bad("usage: expect-archive PATH NAME...");
+    }
+    return step::ExpectArchive{w[1], Words(w.begin() + 2, w.end())};
 }
 
 } // namespace parsing

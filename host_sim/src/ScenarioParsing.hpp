@@ -35,5 +35,7 @@ StepAction parseExpectPassThread(const Words& words);
 StepAction parseExpectSyncMode(const Words& words);
 StepAction parseExpectRenderPath(const Words& words);
 StepAction parseExpectFileText(const Words& words);
+// expect-archive PATH NAME...
+StepAction parseExpectArchive(const Words& words);
 
 } // namespace sim::parsing

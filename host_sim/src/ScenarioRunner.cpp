@@ -1,5 +1,6 @@
 #include "sim/ScenarioRunner.hpp"
 
+#include "ArchiveChecks.hpp"
 #include "RendererChecks.hpp"
 #include "sim/RendererProbe.hpp"
 #include "sim/TextUtil.hpp"
@@ -252,6 +253,7 @@ void ScenarioRunner::execute(const Step& current) {
                         (text.size() > shown ? " ... (" + std::to_string(text.size()) + " bytes)" : ""));
                 }
             },
+            [&](const step::ExpectArchive& s) { archive_checks::expectArchiveEntries(s.path, s.entries); },
         },
         current.action);
 }

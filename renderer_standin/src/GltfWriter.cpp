@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -154,9 +155,11 @@ private:
         return static_cast<int>(model_.accessors.size() - 1);
     }
 
+    // The renderer's nodes hang from one root node (written after them) that turns the scene's up axis
+    // into glTF's y up, so a z-up model stands upright in a viewer. Without scene settings, or with y up,
+    // the nodes are the scene's roots themselves.
     void addNodes() {
-        tinygltf::Scene scene;
-        scene.name = "Scene";
+        std::vector<int> shown;
         for (const Node* node : inOrder(session_.nodes)) {
             tinygltf::Node gltfNode;
             gltfNode.name = node->name;
@@ -174,11 +177,42 @@ private:
             model_.nodes.push_back(std::move(gltfNode));
             if (node->visible) {
                 // A hidden node stays in the file but out of the scene, so viewers do not draw it.
-                scene.nodes.push_back(static_cast<int>(model_.nodes.size() - 1));
+                shown.push_back(static_cast<int>(model_.nodes.size() - 1));
             }
+        }
+        tinygltf::Scene scene;
+        scene.name = "Scene";
+        if (const std::optional<std::vector<double>> rotation = upAxisRotation()) {
+            tinygltf::Node root;
+            root.name = "Scene root";
+            root.rotation = *rotation;
+            root.children = std::move(shown);
+            root.extras = tinygltf::Value(tinygltf::Value::Object{
+                {"upAxis", tinygltf::Value(static_cast<int>(session_.sceneSettings->upAxis))}});
+            model_.nodes.push_back(std::move(root));
+            scene.nodes.push_back(static_cast<int>(model_.nodes.size() - 1));
+        } else {
+            scene.nodes = std::move(shown);
         }
         model_.scenes.push_back(std::move(scene));
         model_.defaultScene = 0;
+    }
+
+    // The quaternion (x, y, z, w) that turns the session's up axis (1 x, 2 y, 3 z) into y; none for y up
+    // or a session without scene settings.
+    std::optional<std::vector<double>> upAxisRotation() const {
+        if (!session_.sceneSettings) {
+            return std::nullopt;
+        }
+        const double half = std::sqrt(0.5);
+        switch (session_.sceneSettings->upAxis) {
+        case 1:
+            return std::vector<double>{0.0, 0.0, half, half}; // +90 degrees about z: x up becomes y up
+        case 3:
+            return std::vector<double>{-half, 0.0, 0.0, half}; // -90 degrees about x: z up becomes y up
+        default:
+            return std::nullopt;
+        }
     }
 
     int addMesh(const Node& node) {

@@ -145,6 +145,11 @@ std::vector<StatusSequence> applyConfigDocument(StandinConfig& config, const nlo
                     "\"callDelayMs\" must be a whole number of milliseconds, 0 to 60000");
             }
             config.callDelayMs = value.get<std::int32_t>();
+        } else if (key == "saveFails") {
+            if (!value.is_boolean()) {
+                throw std::invalid_argument("\"saveFails\" must be true or false");
+            }
+            config.saveFails = value.get<bool>();
         } else {
             // A misspelt key would otherwise silently play the default.
             throw std::invalid_argument("unknown key \"" + key + "\"");
@@ -166,7 +171,8 @@ nlohmann::json configToJson(const StandinConfig& config) {
             {"logFolder", config.logFolder.string()},
             {"journalFile", config.journalFile.string()},
             {"journalCalls", config.journalCalls},
-            {"callDelayMs", config.callDelayMs}};
+            {"callDelayMs", config.callDelayMs},
+            {"saveFails", config.saveFails}};
 }
 
 std::string normaliseFolder(std::string_view folder) {

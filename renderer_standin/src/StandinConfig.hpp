@@ -36,6 +36,7 @@ struct StandinConfig {
     std::filesystem::path journalFile; // empty: journal kept in memory only
     bool journalCalls = true;          // false: only faults and configuration errors are journaled
     std::int32_t callDelayMs = 0;      // every entry point waits this long before it does its work
+    bool saveFails = false;            // SaveToFile writes nothing, as a renderer that cannot save
 
     const std::vector<std::int32_t>& sequence(StatusSequence which) const;
 };

@@ -365,7 +365,14 @@ void Standin::saveToFile(SessionHandle session, const char16_t* path) {
     const std::string target = toUtf8(path);
     nlohmann::json entry{{"call", "SaveToFile"}, {"session", session}, {"path", textArgument(path)}};
     onSession(session, entry, [&](SessionState& state) {
-        const std::string error = target.empty() ? std::string("no path") : writeSessionGlb(state, target);
+        std::string error;
+        if (target.empty()) {
+            error = "no path";
+        } else if (config_.current()->saveFails) {
+            error = "saving is switched off by the configuration";
+        } else {
+            error = writeSessionGlb(state, target);
+        }
         entry["result"] = error.empty();
         if (!error.empty()) {
             entry["error"] = error;

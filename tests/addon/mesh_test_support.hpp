@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,9 @@ public:
         cancelAnswer = code;
     }
 
+    // Starting a phase of this text throws, as a host failure inside a pass would (empty: none does).
+    void throwOnPhase(std::string text) { throwingPhase = std::move(text); }
+
     std::vector<ProgressRequest> requests(std::uint32_t code) const {
         std::lock_guard lock(requestsMutex);
         std::vector<ProgressRequest> result;
@@ -200,6 +204,10 @@ private:
         ProgressRequest record{
             code,    request->text.ToUtf8(),          request->number, request->showPercent,
             NoError, std::chrono::steady_clock::now()};
+        if (code == Progress_StartPhase && !host->throwingPhase.empty() &&
+            record.text == host->throwingPhase) {
+            throw std::runtime_error("the host failed to start the phase " + record.text);
+        }
         record.answer = host->window.request(code, request);
         if (code == Progress_IsCanceled && record.answer == APIERR_CANCEL) {
             record.answer = host->cancelAnswer;
@@ -212,6 +220,7 @@ private:
     sim::Transcript transcript;
     sim::ProgressWindow window{transcript};
     GSErrCode cancelAnswer = APIERR_CANCEL;
+    std::string throwingPhase;
     mutable std::mutex requestsMutex;
     std::vector<ProgressRequest> all;
 };

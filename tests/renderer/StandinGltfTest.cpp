@@ -1,6 +1,7 @@
 // SaveToFile: the session's scene as glTF binary, read back with tinygltf.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -109,14 +110,16 @@ TEST_F(StandinGltfTest, SavedSceneOpensAsGltfWithNodesMeshesMaterialsAndTextureR
 
     const tinygltf::Model model = load(meshFile);
 
-    // Nodes in the order they were built; the hidden one stays out of the scene.
+    // Nodes in the order they were built, under the root that stands the z-up scene upright; the hidden
+    // one stays out of the scene.
     std::vector<std::string> names;
     for (const auto& node : model.nodes) {
         names.push_back(node.name);
     }
-    ASSERT_EQ(names, (std::vector<std::string>{"Wall", "Door", "Empty", "Hidden"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"Wall", "Door", "Empty", "Hidden", "Scene root"}));
     ASSERT_EQ(model.scenes.size(), 1u);
-    EXPECT_EQ(model.scenes[0].nodes, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(model.scenes[0].nodes, (std::vector<int>{4}));
+    EXPECT_EQ(model.nodes[4].children, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(model.nodes[2].mesh, -1);
 
     // One primitive per triangle list, three corners per triangle, data as sent.
@@ -190,6 +193,67 @@ TEST_F(StandinGltfTest, UnwritablePathIsJournaledAsAFailure) {
     const auto record = calls("SaveToFile").at(0);
     EXPECT_EQ(record.at("result"), false);
     EXPECT_FALSE(record.at("error").get<std::string>().empty());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(session(s).at("savedFiles").empty());
+}
+
+// Turns p by the unit quaternion q = (x, y, z, w).
+std::array<double, 3> rotate(const std::vector<double>& q, const std::array<double, 3>& p) {
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    // v' = v + 2w (u x v) + 2 u x (u x v), u = (x, y, z)
+    const std::array<double, 3> t{2 * (y * p[2] - z * p[1]), 2 * (z * p[0] - x * p[2]),
+                                  2 * (x * p[1] - y * p[0])};
+    return {p[0] + w * t[0] + (y * t[2] - z * t[1]), p[1] + w * t[1] + (z * t[0] - x * t[2]),
+            p[2] + w * t[2] + (x * t[1] - y * t[0])};
+}
+
+// The scene's up axis, whichever the settings name, becomes glTF's y axis through the root node.
+TEST_F(StandinGltfTest, RootNodeTurnsTheUpAxisIntoY) {
+    struct Case {
+        std::int32_t upAxis;
+        std::array<double, 3> up; // the settings' up direction
+    };
+    for (const Case& c : {Case{3, {0, 0, 1}}, Case{1, {1, 0, 0}}}) {
+        SCOPED_TRACE(c.upAxis);
+        const renderer::Session s = lib().CreateSession();
+        lib().VexaSetSceneSettings(s, 100.0f, c.upAxis, 0);
+        lib().VexaBeginNode(s, u"Wall", renderer_test::kIdentity, u"Wall", true);
+        lib().VexaEndNode(s);
+        const auto meshFile = folder / ("up" + std::to_string(c.upAxis) + ".glb");
+        lib().SaveToFile(s, meshFile.u16string().c_str());
+        const auto model = load(meshFile);
+        ASSERT_EQ(model.scenes.at(0).nodes.size(), 1u);
+        const auto& root = model.nodes.at(model.scenes[0].nodes[0]);
+        EXPECT_EQ(root.children, (std::vector<int>{0}));
+        ASSERT_EQ(root.rotation.size(), 4u);
+        const std::array<double, 3> turned = rotate(root.rotation, c.up);
+        EXPECT_NEAR(turned[0], 0.0, 1e-9);
+        EXPECT_NEAR(turned[1], 1.0, 1e-9);
+        EXPECT_NEAR(turned[2], 0.0, 1e-9);
+    }
+    // y up, or no settings at all: the nodes are the scene's roots.
+    for (const bool withSettings : {true, false}) {
+        const renderer::Session s = lib().CreateSession();
+        if (withSettings) {
+            lib().VexaSetSceneSettings(s, 100.0f, 2, 0);
+        }
+        lib().VexaBeginNode(s, u"Wall", renderer_test::kIdentity, u"Wall", true);
+        lib().VexaEndNode(s);
+        const auto meshFile = folder / (withSettings ? "y.glb" : "none.glb");
+        lib().SaveToFile(s, meshFile.u16string().c_str());
+        const auto model = load(meshFile);
+        EXPECT_EQ(model.nodes.size(), 1u);
+        EXPECT_EQ(model.scenes.at(0).nodes, (std::vector<int>{0}));
+    }
+}
+
+TEST_F(StandinGltfTest, ConfiguredSaveFailureWritesNothing) {
+    configure({{"saveFails", true}});
+    const renderer::Session s = lib().CreateSession();
+    const auto target = folder / "1.vexamesh";
+    lib().SaveToFile(s, target.u16string().c_str());
+    const auto record = calls("SaveToFile").at(0);
+    EXPECT_EQ(record.at("result"), false);
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_TRUE(session(s).at("savedFiles").empty());
 }

@@ -6,6 +6,8 @@
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
 
+#include <zip.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -201,6 +203,32 @@ TEST_F(StandinHost, ExpectFileTextComparesTheWholeFile) {
         << result.message;
     result = play(*host, "expect-file-text \"" + (dir.path() / "absent.txt").string() + "\" \"\"");
     EXPECT_NE(result.message.find("but it cannot be read"), std::string::npos) << result.message;
+}
+
+TEST_F(StandinHost, ExpectArchiveComparesTheEntriesInOrder) {
+    scene_test::TempDir dir;
+    const auto file = dir.write("data.txt", "data");
+    const std::filesystem::path archivePath = dir.path() / "package.vxa";
+    int code = 0;
+    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    zip_dir_add(archive, "textures", 0);
+    zip_file_add(archive, "info.json", zip_source_file(archive, file.c_str(), 0, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    start();
+
+    const std::string path = "\"" + archivePath.string() + "\"";
+    EXPECT_TRUE(play(*host, "expect-archive " + path + " textures/ info.json").passed);
+    sim::ScenarioResult result = play(*host, "expect-archive " + path + " info.json textures/");
+    EXPECT_FALSE(result.passed);
+    EXPECT_NE(result.message.find(
+                  "to hold \"info.json\", \"textures/\", but it holds \"textures/\", \"info.json\""),
+              std::string::npos)
+        << result.message;
+    result = play(*host, "expect-archive " + path + " textures/");
+    EXPECT_FALSE(result.passed);
+    result = play(*host, "expect-archive \"" + file.string() + "\" info.json");
+    EXPECT_NE(result.message.find("cannot be opened"), std::string::npos) << result.message;
 }
 
 } // namespace

@@ -156,6 +156,10 @@ struct ExpectFileText {
     std::string path;
     std::string text;
 };
+struct ExpectArchive {
+    std::string path;
+    std::vector<std::string> entries; // in order
+};
 } // namespace step
 
 using StepAction =
@@ -166,7 +170,7 @@ using StepAction =
                  step::ExpectAlert, step::ExpectFile, step::ExpectPalette, step::ExpectTranscript, step::Echo,
                  step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
                  step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
-                 step::ExpectFileText>;
+                 step::ExpectFileText, step::ExpectArchive>;
 
 struct Step {
     int line = 0;

@@ -30,12 +30,20 @@ Guid newGuid();
 // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", upper-case.
 std::string guidToString(const Guid& guid);
 
+// Whether the process may read and write in the folder (an access test of the folder itself; Windows:
+// the run-time library's access test with mode 6). False for a folder that does not exist and for a
+// path that names a file.
+bool canReadAndWrite(const std::filesystem::path& folder);
+// Creates a new folder inside `parent` whose name starts with `prefix` and is unique, open to the
+// current user only (POSIX: mode 0700). Never reuses an existing folder. Empty when it cannot be made.
+std::filesystem::path createPrivateFolder(const std::filesystem::path& parent, std::string_view prefix);
+
 // Full path of the process's executable file (the host's, not the add-on's).
 std::filesystem::path executablePath();
 
 // Dynamic libraries: loaded by bare name through the platform's search order; never unloaded here.
 using LibraryHandle = void*;
-LibraryHandle loadLibrary(const char* bareName); // nullptr when not found
+LibraryHandle loadLibrary(const char* bareName);           // nullptr when not found
 void* findSymbol(LibraryHandle library, const char* name); // nullptr when missing
 
 // Opens an http:// or https:// address in the user's default browser, without a shell. Any other

@@ -113,6 +113,20 @@ Guid newGuid() {
     return guid;
 }
 
+bool canReadAndWrite(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), R_OK | W_OK) == 0;
+}
+
+std::filesystem::path createPrivateFolder(const std::filesystem::path& parent, std::string_view prefix) {
+    // mkdtemp makes the folder atomically with mode 0700 and a name nobody else holds.
+    std::string pattern = (parent / std::string(prefix)).string() + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return {};
+    }
+    return pattern;
+}
+
 std::filesystem::path executablePath() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -16,6 +16,8 @@
 #include "util/platform.hpp"
 
 #include <climits>
+#include <io.h>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,27 @@ Guid newGuid() {
         }
     }
     return guid;
+}
+
+bool canReadAndWrite(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) && _waccess(folder.c_str(), 6) == 0;
+}
+
+std::filesystem::path createPrivateFolder(const std::filesystem::path& parent, std::string_view prefix) {
+    // The user's temporary folder is the user's own; a fresh GUID gives a name nobody else holds, and
+    // CreateDirectoryW never opens an existing folder.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string name = std::string(prefix) + guidToString(newGuid());
+        const std::filesystem::path folder = parent / toWide(utf8ToUtf16(name));
+        if (CreateDirectoryW(folder.c_str(), nullptr) != 0) {
+            return folder;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return {};
+        }
+    }
+    return {};
 }
 
 std::filesystem::path executablePath() {

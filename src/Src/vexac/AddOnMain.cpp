@@ -6,6 +6,7 @@
 #include "HostCalls.hpp"
 #include "RS.hpp"
 #include "util/Log.hpp"
+#include "util/ParallelWorkers.hpp"
 #include "util/logging.hpp"
 #include "util/platform.hpp"
 #include "vexac/ChangeTracking.hpp"
@@ -15,7 +16,6 @@
 #include "vexac/NotificationHandler.hpp"
 #include "vexac/ResourceIds.hpp"
 #include "vexac/UpdateFiles.hpp"
-#include "vexac/WorkerThreads.hpp"
 
 #include <exception>
 
@@ -60,7 +60,6 @@ GSErrCode Initialize() {
 
     GSErrCode result = NoError;
     try {
-        vexac::holdWorkerThreads();
         result |= Host::installProjectEventHandler(API_AllNotificationMask, &NotificationHandler);
         result |= vexac::installMenuHandlers();
     } catch (const std::exception& e) {
@@ -86,10 +85,8 @@ GSErrCode FreeData() {
         // and its modes are those of a fresh load.
         vexac::removeChangeTracking();
         vexac::modes() = vexac::ModeFlags{};
-        // Last: the passes and the texture encoding are over, so the worker threads can end.
-        if (!vexac::endWorkerThreads()) {
-            VEXA_LOG_WARN("The worker threads could not be waited for.");
-        }
+        // The parallel algorithms' workers last: the passes above may have been their last users.
+        util::stopParallelWorkers();
     } catch (const std::exception& e) {
         VEXA_LOG_ERROR("{}", e.what());
     }

@@ -1,15 +1,12 @@
-// The commands whose bodies come with their features (settings, export, help, about, cameras, lights,
-// the palette); until then each does nothing and answers NoError. The renderer link's commands are in
-// LinkCommands.cpp.
+// The commands whose bodies come with their features (settings, help, about, cameras, lights, the
+// palette); until then each does nothing and answers NoError. The renderer link's commands are in
+// LinkCommands.cpp, Export in ExportCommand.cpp.
 
 #include "vexac/Commands.hpp"
 
 namespace vexac::commands {
 
 GSErrCode settings(const API_MenuParams& /*params*/) {
-    return NoError;
-}
-GSErrCode exportPackage(const API_MenuParams& /*params*/) {
     return NoError;
 }
 GSErrCode help(const API_MenuParams& /*params*/) {
