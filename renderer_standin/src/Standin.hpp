@@ -14,6 +14,7 @@
 #include "Journal.hpp"
 #include "PassMonitor.hpp"
 #include "SessionState.hpp"
+#include "SpinMutex.hpp"
 #include "StandinConfig.hpp"
 
 namespace standin {
@@ -113,7 +114,7 @@ private:
 
     ConfigSource config_;
     Journal journal_;
-    mutable std::mutex stateMutex_; // guards every member below
+    mutable SpinMutex stateMutex_; // guards every member below
     std::map<SessionHandle, SessionState> sessions_;
     PassMonitor passes_;
     SessionHandle nextSession_ = 1;
