@@ -3,7 +3,8 @@
 //   BM_SceneSyncFull          the first pass of a new link (every material and element sent)
 //   BM_SceneSyncNoChange      a pass after which nothing changed
 //   BM_SceneSyncMoved100      a pass after 100 elements were moved
-//   BM_SyncElementsThreads/N  the first pass with N worker threads for the element step
+//   BM_SyncElementsThreads/N  the first pass with N worker threads for the element step, the stand-in
+//                             keeping the lists' counts only (BM_SyncElementsThreadsStored/N: and arrays)
 // The stand-in keeps no per-call journal here and is reset between measurements (outside the timing) so
 // its sessions stay small.
 
@@ -28,12 +29,17 @@ void forgetLink() {
     vexa_standin::reset();
 }
 
-// First passes of new links, each timed alone.
-void runFirstPasses(benchmark::State& state) {
+// First passes of new links, each timed alone. `standinSettings` are set on the stand-in after each reset
+// (which drops them).
+void runFirstPasses(benchmark::State& state, const char* standinSettings = nullptr) {
     benchHost();
     for (auto _ : state) {
         state.PauseTiming();
         forgetLink();
+        if (standinSettings != nullptr && !vexa_standin::setConfigJson(standinSettings)) {
+            state.SkipWithError("the stand-in refused its settings");
+            return;
+        }
         state.ResumeTiming();
         benchmark::DoNotOptimize(runSceneSync(kTransferFirst, APINULLGuid));
     }
@@ -77,12 +83,31 @@ void BM_SceneSyncMoved100(benchmark::State& state) {
 // for 100,000 elements costs far more than the pass that follows.
 BENCHMARK(BM_SceneSyncMoved100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void BM_SyncElementsThreads(benchmark::State& state) {
+// The first pass with state.range(0) worker threads. The renderer stand-in stores every triangle list
+// it receives, and on this machine its allocations (first touch of fresh memory) and its one state lock
+// take most of a pass and do not spread over threads; the /N form measures the add-on's side with the
+// stand-in keeping only the lists' counts, the StoredBy form with the geometry stored as well.
+void runFirstPassesOnThreads(benchmark::State& state, bool keepTriangles) {
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
                                       static_cast<std::size_t>(state.range(0)));
-    runFirstPasses(state);
+    runFirstPasses(state, keepTriangles ? nullptr : R"({"keepTriangles": false})");
+    forgetLink();
+}
+
+void BM_SyncElementsThreads(benchmark::State& state) {
+    runFirstPassesOnThreads(state, false);
 }
 BENCHMARK(BM_SyncElementsThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_SyncElementsThreadsStored(benchmark::State& state) {
+    runFirstPassesOnThreads(state, true);
+}
+BENCHMARK(BM_SyncElementsThreadsStored)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)

@@ -89,7 +89,7 @@ struct SessionState {
     std::string modelFilePath;
     std::map<std::string, Material> materials;
     std::unordered_map<std::string, Node> nodes; // by name; `order` gives the order of arrival
-    std::map<std::thread::id, Node> openNodes; // one per building thread
+    std::map<std::thread::id, Node> openNodes;   // one per building thread
     std::vector<Scene> scenes;
     std::int32_t scenesSent = 0;
     std::string scenesProjectFile;

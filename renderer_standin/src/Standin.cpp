@@ -42,6 +42,10 @@ bool Standin::journalingCalls() {
     return config_.current()->journalCalls;
 }
 
+bool Standin::keepingTriangles() {
+    return config_.current()->keepTriangles;
+}
+
 void Standin::recordFaults(const char* call, const std::vector<Fault>& faults) {
     if (faults.empty()) {
         return;

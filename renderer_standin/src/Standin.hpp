@@ -79,6 +79,8 @@ private:
     void record(CallRecord& entry);
     // Whether content calls are journaled now (a record is built for them only then).
     bool journalingCalls();
+    // Whether triangle lists keep their arrays (otherwise only their material and count).
+    bool keepingTriangles();
     // Journals the faults of a call (after the call's own record).
     void recordFaults(const char* call, const std::vector<Fault>& faults);
     // The live session of that handle, or nullptr (never created, or destroyed). Under the state lock.

@@ -150,6 +150,11 @@ std::vector<StatusSequence> applyConfigDocument(StandinConfig& config, const nlo
                 throw std::invalid_argument("\"saveFails\" must be true or false");
             }
             config.saveFails = value.get<bool>();
+        } else if (key == "keepTriangles") {
+            if (!value.is_boolean()) {
+                throw std::invalid_argument("\"keepTriangles\" must be true or false");
+            }
+            config.keepTriangles = value.get<bool>();
         } else {
             // A misspelt key would otherwise silently play the default.
             throw std::invalid_argument("unknown key \"" + key + "\"");
@@ -172,7 +177,8 @@ nlohmann::json configToJson(const StandinConfig& config) {
             {"journalFile", config.journalFile.string()},
             {"journalCalls", config.journalCalls},
             {"callDelayMs", config.callDelayMs},
-            {"saveFails", config.saveFails}};
+            {"saveFails", config.saveFails},
+            {"keepTriangles", config.keepTriangles}};
 }
 
 std::string normaliseFolder(std::string_view folder) {

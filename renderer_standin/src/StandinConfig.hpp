@@ -37,6 +37,7 @@ struct StandinConfig {
     bool journalCalls = true;          // false: only faults and configuration errors are journaled
     std::int32_t callDelayMs = 0;      // every entry point waits this long before it does its work
     bool saveFails = false;            // SaveToFile writes nothing, as a renderer that cannot save
+    bool keepTriangles = true;         // false: triangle lists are counted, their arrays not kept
 
     const std::vector<std::int32_t>& sequence(StatusSequence which) const;
 };

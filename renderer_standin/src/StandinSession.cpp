@@ -234,14 +234,17 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
     }
     // The caller releases its arrays when the call returns: copy before taking the lock.
     const auto corners = static_cast<std::size_t>(triangleCount) * 3;
+    const bool keepArrays = keepingTriangles();
     TriangleList list;
     list.material = toUtf8(material);
     list.triangleCount = triangleCount;
-    list.positions.assign(positions, positions + corners * 3);
-    if (normals != nullptr) {
+    if (keepArrays) {
+        list.positions.assign(positions, positions + corners * 3);
+    }
+    if (keepArrays && normals != nullptr) {
         list.normals.assign(normals, normals + corners * 3);
     }
-    if (uvs != nullptr && uvComponents > 0) {
+    if (keepArrays && uvs != nullptr && uvComponents > 0) {
         const auto stride = static_cast<std::size_t>(uvComponents);
         list.uvs.resize(corners * 2, 0.0f);
         for (std::size_t corner = 0; corner < corners; ++corner) {

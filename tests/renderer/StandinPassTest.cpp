@@ -355,4 +355,22 @@ TEST_F(StandinPassTest, WithoutPerCallRecordsTheJournalKeepsFaultsAndPassesStill
     EXPECT_EQ(session(s).at("nodes").size(), 1u) << "the scene is kept as always";
 }
 
+TEST_F(StandinPassTest, WithoutKeptTrianglesANodeHoldsItsListsCountsOnly) {
+    for (const bool keep : {true, false}) {
+        ASSERT_TRUE(
+            vexa_standin::setConfigJson(keep ? R"({"keepTriangles": true})" : R"({"keepTriangles": false})"));
+        const Session s = lib().CreateSession();
+        lib().VexaProcessedSyncConnect(s);
+        buildNode(lib(), s, u"n1");
+        lib().VexaSendProcessed(s);
+
+        const nlohmann::json node = session(s).at("nodes").at("n1");
+        EXPECT_EQ(node.at("triangles"), 2) << keep;
+        ASSERT_EQ(node.at("lists").size(), 1u) << keep;
+        EXPECT_EQ(node.at("lists")[0].at("material"), "Brick") << keep;
+        EXPECT_EQ(node.at("bounds").is_null(), !keep) << "positions kept only when asked: " << node.dump();
+        EXPECT_EQ(passes().back().at("calls")[0].at("triangles"), 2) << keep;
+    }
+}
+
 } // namespace
