@@ -1,5 +1,5 @@
-// The palette's refresh from other threads, and the settings dialog and the Setting command's folder
-// test, with the add-on linked into the simulated host.
+// The palette: refreshes from other threads and the report of its Export; the settings dialog and the
+// Setting command's folder test. The add-on is linked into the simulated host.
 
 #include "live_link_support.hpp"
 #include "ui/PaletteRefresh.hpp"
@@ -78,6 +78,20 @@ TEST_F(PaletteAndSettings, RefreshesFromWorkerThreadsAreCoalescedOntoTheMainThre
     std::thread([] { ui::RefreshPaletteEnabling(); }).join();
     host->mainThreadQueue().runPending();
     EXPECT_FALSE(itemEnabled(2));
+}
+
+// The palette's Export reports "S_export" before the command runs, so also when the user cancels the
+// file dialog; the menu's Export does not.
+TEST_F(PaletteAndSettings, ExportFromThePaletteIsReportedBeforeTheFileDialog) {
+    startHost(generatedModel(2, 1));
+    const sim::Answer cancel{sim::Answer::Kind::Cancel, 0, {}};
+    host->answer(cancel);
+    host->clickPaletteItem(7);
+    EXPECT_EQ(channel->names(), std::vector<std::string>{"S_export"});
+    host->answer(cancel);
+    EXPECT_EQ(host->runMenuCommand("Export"), NoError);
+    EXPECT_EQ(channel->names(), std::vector<std::string>{"S_export"});
+    EXPECT_TRUE(host->responder().pendingAnswers().empty());
 }
 
 // A Save that cannot store the folder tells the user and keeps the dialog open with the typed text;
