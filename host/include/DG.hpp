@@ -239,6 +239,9 @@ class Palette : public Panel, public ModelessBase {
 public:
     Palette(GSResModule resModule, std::int16_t resId, GSResModule iconModule, const GS::Guid& paletteGuid);
     ~Palette() override;
+
+    // Host side: the palettes that exist now, shown or not, in order of creation.
+    static std::vector<Palette*> Existing();
     const GS::Guid& GetGuid() const { return guid; }
 
     // Host side: the close box asks the panel observers; an accepted request is theirs to act on.
@@ -297,6 +300,8 @@ public:
     // Runs a modal dialog: acts on its items until it has a close request.
     virtual void RunModal(ModalDialog& dialog) = 0;
     virtual void PaletteVisibilityChanged(Palette& palette, bool visible) = 0;
+    // A control of a shown palette changed its enabled or checked state.
+    virtual void PaletteItemChanged(Palette& /*palette*/, Item& /*item*/) {}
     virtual std::int16_t Alert(const AlertRequest& alert) = 0; // the 1-based button chosen
     virtual std::optional<IO::Location> ChooseFile(const FileDialog& dialog) = 0;
     virtual std::optional<IO::Location> ChooseFolder(const FolderDialog& dialog) = 0;

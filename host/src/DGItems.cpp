@@ -12,6 +12,17 @@ namespace {
 
 std::atomic<HostUI*> installedUI{nullptr};
 
+// The host shows every change of a shown palette's controls.
+void reportPaletteItem(Panel* panel, Item& item) {
+    auto* palette = dynamic_cast<Palette*>(panel);
+    if (palette == nullptr || !palette->IsVisible()) {
+        return;
+    }
+    if (HostUI* ui = installedUI.load(); ui != nullptr) {
+        ui->PaletteItemChanged(*palette, item);
+    }
+}
+
 } // namespace
 
 // Out of line so that the type information of every toolkit class lives once, in this library: the
@@ -67,8 +78,9 @@ void Item::SetText(const GS::UniString& text) {
 }
 
 void Item::SetStatus(bool enable) {
-    if (HostThreads::admits("DG::Item::SetStatus")) {
+    if (HostThreads::admits("DG::Item::SetStatus") && enabled != enable) {
         enabled = enable;
+        reportPaletteItem(panel, *this);
     }
 }
 
@@ -79,8 +91,9 @@ void Item::SetIcon(std::int32_t iconId) {
 }
 
 void PushCheck::SetState(bool check) {
-    if (HostThreads::admits("DG::PushCheck::SetState")) {
+    if (HostThreads::admits("DG::PushCheck::SetState") && checked != check) {
         checked = check;
+        reportPaletteItem(GetPanel(), *this);
     }
 }
 

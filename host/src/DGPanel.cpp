@@ -3,11 +3,18 @@
 #include "DG.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <typeinfo>
 
 namespace DG {
 
 namespace {
+
+std::mutex existingMutex;
+std::vector<Palette*>& existingPalettes() {
+    static std::vector<Palette*> palettes; // guarded by existingMutex
+    return palettes;
+}
 
 template <typename T> bool contains(const std::vector<T*>& list, const T* value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -204,9 +211,21 @@ void ModelessBase::Hide() {
 
 Palette::Palette(GSResModule resModule, std::int16_t resId, GSResModule iconModule,
                  const GS::Guid& paletteGuid)
-    : Panel(resModule, resId, iconModule), guid(paletteGuid) {}
+    : Panel(resModule, resId, iconModule), guid(paletteGuid) {
+    std::lock_guard lock(existingMutex);
+    existingPalettes().push_back(this);
+}
+
+std::vector<Palette*> Palette::Existing() {
+    std::lock_guard lock(existingMutex);
+    return existingPalettes();
+}
 
 Palette::~Palette() {
+    {
+        std::lock_guard lock(existingMutex);
+        std::erase(existingPalettes(), this);
+    }
     // The host forgets a palette that goes while shown.
     if (IsVisible()) {
         if (HostUI* ui = GetHostUI(); ui != nullptr) {

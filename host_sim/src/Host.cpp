@@ -182,6 +182,14 @@ void Host::unloadAddOn() {
     }
     sight->SetCamera(old->GetCamera());
     old.reset();
+    // A palette of the module that still exists now would be destroyed by the module's static
+    // destructors, after the host has let the module go.
+    for (const DG::Palette* palette : DG::Palette::Existing()) {
+        if (palette->GetResModule() == resModule) {
+            lines.add(LineKind::Error, "palette " + std::to_string(palette->GetResId()) +
+                                           " of the add-on still exists when its module unloads");
+        }
+    }
     const std::string name = addOn->name();
     if (!addOn->unload()) {
         lines.add(LineKind::AddOn, "the loader keeps " + name + " resident after unloading");

@@ -267,8 +267,27 @@ void Responder::PaletteVisibilityChanged(DG::Palette& palette, bool visible) {
             palettes.push_back(&palette);
         }
     }
-    transcript.add(LineKind::Palette, std::to_string(palette.GetResId()) + " " + quote(palette.GetTitle()) +
-                                          (visible ? " shown" : " hidden"));
+    std::string line = std::to_string(palette.GetResId()) + " " + quote(palette.GetTitle()) +
+                       (visible ? " shown" : " hidden");
+    if (visible) {
+        for (const DG::Item* item : palette.Items()) {
+            line += " [" + std::to_string(item->GetId()) + (item->IsEnabled() ? "" : " disabled");
+            if (const auto* check = dynamic_cast<const DG::PushCheck*>(item); check != nullptr) {
+                line += check->IsChecked() ? " checked" : " unchecked";
+            }
+            line += "]";
+        }
+    }
+    transcript.add(LineKind::Palette, line);
+}
+
+void Responder::PaletteItemChanged(DG::Palette& palette, DG::Item& item) {
+    std::string state = item.IsEnabled() ? "enabled" : "disabled";
+    if (const auto* check = dynamic_cast<const DG::PushCheck*>(&item); check != nullptr) {
+        state += check->IsChecked() ? ", checked" : ", unchecked";
+    }
+    transcript.add(LineKind::Palette, std::to_string(palette.GetResId()) + " item " +
+                                          std::to_string(item.GetId()) + ": " + state);
 }
 
 std::int16_t Responder::Alert(const DG::AlertRequest& alert) {
@@ -277,9 +296,11 @@ std::int16_t Responder::Alert(const DG::AlertRequest& alert) {
     }
     DialogRecord record;
     record.kind = DialogRecord::Kind::Alert;
+    record.alertType = alert.type;
     record.title = alert.title.ToUtf8();
     record.texts = {alert.largeText.ToUtf8(), alert.smallText.ToUtf8()};
-    std::string line = quote(record.title) + ": " + quote(alert.largeText);
+    std::string line =
+        "type " + std::to_string(alert.type) + " " + quote(record.title) + ": " + quote(alert.largeText);
     if (!alert.smallText.IsEmpty()) {
         line += " " + quote(alert.smallText);
     }

@@ -20,6 +20,7 @@ struct LogLine {
     char level = '?';
     long processId = 0;
     std::string sourceFile, sourceLine, function, message;
+    int hour = 0, minute = 0; // the record's time of day
 };
 
 // Splits a log file into records; every line must end in "\r\n" and match the layout.
@@ -44,7 +45,8 @@ inline std::vector<LogLine> parseLog(const std::string& content) {
             const int month = std::stoi(m[1]), day = std::stoi(m[2]);
             EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31) << text;
             EXPECT_LT(std::stoi(m[3]), 24) << text;
-            lines.push_back(LogLine{m.str(6)[0], std::stol(m[7]), m[8], m[9], m[10], m[11]});
+            lines.push_back(LogLine{m.str(6)[0], std::stol(m[7]), m[8], m[9], m[10], m[11], std::stoi(m[3]),
+                                    std::stoi(m[4])});
         }
         start = end + 2;
     }

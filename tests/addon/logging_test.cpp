@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -58,6 +59,37 @@ TEST_F(LogFileTest, RecordsCarryTheLayoutAndTheirCallSite) {
         EXPECT_EQ(lines[i].function, "logcheck::emitAllLevels");
     }
     EXPECT_EQ(lines[3].message, "info record 1");
+}
+
+// Records carry the local time of day, in whatever zone the user's system is set to. The zone here is
+// five and a half hours ahead of UTC, so a record in UTC cannot pass.
+TEST_F(LogFileTest, RecordsCarryTheLocalTime) {
+    struct ZoneReread {
+        ~ZoneReread() { ::tzset(); } // after the zone below is restored
+    } reread;
+    const shelltest::ScopedEnv zone("TZ", "VXT-05:30");
+    ::tzset();
+    const auto localNow = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        return local.tm_hour * 60 + local.tm_min;
+    };
+    createLogger("info");
+    const int before = localNow();
+    VEXA_LOG_INFO("what time is it");
+    const int after = localNow();
+    const auto lines = records();
+    ASSERT_EQ(lines.size(), 1u);
+    const int logged = lines[0].hour * 60 + lines[0].minute;
+    EXPECT_TRUE(logged == before || logged == after) << lines[0].hour << ":" << lines[0].minute;
+}
+
+// The file's size limit and the flusher's interval, as the log's readers rely on them.
+TEST(LogLimits, FiftyMebibytesPerFileAndAFlushEveryThreeSeconds) {
+    EXPECT_EQ(util::kLogFileMaxSize, 50u * 1024u * 1024u);
+    EXPECT_EQ(util::kLogFileCopies, 3u);
+    EXPECT_EQ(util::kLogFlushInterval, std::chrono::seconds(3));
 }
 
 struct LevelCase {

@@ -144,6 +144,42 @@ TEST_F(MessagesInHost, PartsNotSetShowTheStoredOnes) {
                                        "reset vxa to a non-administrative folder."});
 }
 
+// Every message dialog built with nothing set shows its stored title and text.
+TEST_F(MessagesInHost, StoredTitlesAndTextsOfEveryMessageDialog) {
+    const struct {
+        std::int16_t id;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {32602, "Notice", "This is already the newest version:"},
+        {32610, "Error", ""},
+        {32611, "Connect Error", "Please install the latest version of Vexa Render."},
+        {32617, "Not Save", "Please save current project and retry."},
+        {32618, "Denied Read/Write Permisson",
+         "Please reopen ARCHICAD with administrative privileges or use default texture path."},
+        {32619, "Denied Read/Write Permisson",
+         "Please reopen ARCHICAD with administrative privileges or reset vxa to a non-administrative "
+         "folder."},
+        {32620, "Not 3D Window", "Please change to 3D window and retry."},
+        {32622, "Error", "Fail to read materials!"},
+        {32624, "Vexa Path Set Error",
+         "Please select the installation folder of Vexa Render or retry after update Vexa Render to the "
+         "lastest version."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        {
+            ui::OKDialog dialog(c.id);
+            EXPECT_TRUE(dialog.Invoke());
+        }
+        const sim::DialogRecord shown = lastRecord();
+        EXPECT_EQ(shown.id, c.id);
+        EXPECT_EQ(shown.title, c.title);
+        EXPECT_EQ(shown.texts, std::vector<std::string>{c.text});
+        EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});
+    }
+}
+
 TEST_F(MessagesInHost, ClosingWithTheCloseBoxStillAnswersOne) {
     host.answer(sim::Answer{sim::Answer::Kind::Close, 0, {}});
     EXPECT_EQ(ui::ShowMessage(ui::msg::notSaved), 1);
@@ -173,6 +209,7 @@ TEST_P(HostAlert, ShowsTitleTextAndOneOkButton) {
     ui::ShowHostAlert(GetParam().alert);
     const sim::DialogRecord shown = lastRecord();
     EXPECT_EQ(shown.kind, sim::DialogRecord::Kind::Alert);
+    EXPECT_EQ(shown.alertType, -3);
     EXPECT_EQ(shown.title, GetParam().title);
     EXPECT_EQ(shown.texts, (std::vector<std::string>{GetParam().text, ""}));
     EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});

@@ -52,7 +52,8 @@ TEST(Menu, IsRegisteredExactlyAsTheHostShowsIt) {
         EXPECT_EQ(item.text, expected.text);
         EXPECT_EQ(item.separatorBefore, expected.separatorBefore);
         EXPECT_EQ(item.disabledFlag(), expected.disabled);
-        EXPECT_FALSE(item.checked());
+        // Initialize shows the palette, which checks "Vexa Toolbar"; nothing else is checked.
+        EXPECT_EQ(item.checked(), expected.listId == 32513);
         EXPECT_EQ(item.parsed.icon, expected.icon);
         EXPECT_TRUE(RS::hasIcon(host.resourceModule(), expected.icon));
         ASSERT_NE(item.handler, nullptr);

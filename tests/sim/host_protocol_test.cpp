@@ -48,8 +48,10 @@ TEST(HostProtocol, LoadsTheModuleCallsTheEntryPointsInOrderAndUnloadsIt) {
     EXPECT_LT(lineOf(host, "Initialize"), lineOf(host, "APINotify_Close"));
     EXPECT_LT(lineOf(host, "APINotify_Close"), lineOf(host, "APINotify_Quit"));
     EXPECT_LT(lineOf(host, "APINotify_Quit"), lineOf(host, "FreeData"));
-    // The palette, a static object of the module, goes when the module is unloaded.
-    EXPECT_LT(lineOf(host, "FreeData"), lineOf(host, "\"Fixture palette\" hidden"));
+    // The palette goes in FreeData, before the module is unloaded.
+    EXPECT_LT(lineOf(host, "APINotify_Quit"), lineOf(host, "\"Fixture palette\" hidden"));
+    EXPECT_LT(lineOf(host, "\"Fixture palette\" hidden"), lineOf(host, "unloaded"));
+    EXPECT_FALSE(host.transcript().contains(sim::LineKind::Error, "still exists"));
     EXPECT_FALSE(host.transcript().contains(sim::LineKind::AddOn, "resident"));
     EXPECT_TRUE(host.visiblePalettes().empty());
 }

@@ -52,6 +52,7 @@ struct DialogRecord {
     std::vector<std::string> texts;   // static texts, edit contents, alert texts
     std::vector<std::string> buttons; // push buttons (text, or "icon N")
     std::string outcome;              // "accept", "cancel", "button 1", a path, "cancelled"
+    std::int16_t alertType = 0;       // alerts: the type the add-on asked for
 
     // Whether the title, a text or a button contains `text`.
     bool mentions(std::string_view text) const;
@@ -70,6 +71,7 @@ public:
 
     void RunModal(DG::ModalDialog& dialog) override;
     void PaletteVisibilityChanged(DG::Palette& palette, bool visible) override;
+    void PaletteItemChanged(DG::Palette& palette, DG::Item& item) override;
     std::int16_t Alert(const DG::AlertRequest& alert) override;
     std::optional<IO::Location> ChooseFile(const DG::FileDialog& dialog) override;
     std::optional<IO::Location> ChooseFolder(const DG::FolderDialog& dialog) override;

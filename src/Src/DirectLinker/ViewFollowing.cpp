@@ -1,5 +1,7 @@
 #include "DirectLinker/ViewFollowing.hpp"
 
+#include "ui/PaletteRefresh.hpp"
+
 namespace renderlink {
 
 namespace {
@@ -16,12 +18,15 @@ void attachViewFollowing(const Modeler::SightPtr& sight, renderer::Session sessi
     if (installedFollower != nullptr) {
         installedFollower->attach(sight, session);
     }
+    // The palette's Sync View control shows following as on, also without a session.
+    ui::SetPaletteViewFollowing(true);
 }
 
 void detachViewFollowing() {
     if (installedFollower != nullptr) {
         installedFollower->detach();
     }
+    ui::SetPaletteViewFollowing(false);
 }
 
 } // namespace renderlink

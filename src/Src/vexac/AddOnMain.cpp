@@ -5,6 +5,7 @@
 #include "DirectLinker/SceneSync.hpp"
 #include "HostCalls.hpp"
 #include "RS.hpp"
+#include "ui/VexaCPalette.hpp"
 #include "util/Log.hpp"
 #include "util/ParallelWorkers.hpp"
 #include "util/logging.hpp"
@@ -70,7 +71,14 @@ GSErrCode Initialize() {
         result |= APIERR_GENERAL;
     }
 
-    // To come: TogglePalette(), which shows the palette and checks "Vexa Toolbar".
+    // "Vexa Toolbar" starts unchecked: the palette is made, refreshed from the menu and shown.
+    try {
+        ui::TogglePalette();
+    } catch (const std::exception& e) {
+        VEXA_LOG_ERROR("{}", e.what());
+    } catch (...) {
+        VEXA_LOG_ERROR("Unkown exception.");
+    }
 
     return result;
 }
@@ -85,6 +93,9 @@ GSErrCode FreeData() {
         // and its modes are those of a fresh load.
         vexac::removeChangeTracking();
         vexac::modes() = vexac::ModeFlags{};
+        // The palette goes now, while the host's dialog toolkit is still there; never by a static
+        // destructor after the host has torn the toolkit down.
+        ui::DestroyPalette();
         // The parallel algorithms' workers last: the passes above may have been their last users.
         util::stopParallelWorkers();
     } catch (const std::exception& e) {

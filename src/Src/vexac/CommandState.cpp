@@ -23,12 +23,12 @@ void GetCommandFlags(std::int16_t commandId, std::int32_t itemIndex, bool* enabl
     }
 }
 
-void SetCommandChecked(std::int16_t commandId, std::int32_t itemIndex, bool checked) {
+GSErrCode SetCommandChecked(std::int16_t commandId, std::int32_t itemIndex, bool checked) {
     const API_MenuItemRef ref{commandId, itemIndex};
     std::uint32_t flags = 0;
     Host::getMenuItemFlags(ref, &flags);
     flags = checked ? (flags | API_MenuItemChecked) : (flags & ~API_MenuItemChecked);
-    Host::setMenuItemFlags(ref, flags);
+    return Host::setMenuItemFlags(ref, flags);
 }
 
 void SetCommandEnabled(std::int16_t commandId, std::int32_t itemIndex, bool enabled) {

@@ -23,7 +23,8 @@ ModeFlags& modes();
 
 // Reads the command's flag word: enabled when bit 0x1 is clear, checked when bit 0x2 is set.
 void GetCommandFlags(std::int16_t commandId, std::int32_t itemIndex, bool* enabled, bool* checked);
-void SetCommandChecked(std::int16_t commandId, std::int32_t itemIndex, bool checked);
+// Answers the host's result of writing the flags.
+GSErrCode SetCommandChecked(std::int16_t commandId, std::int32_t itemIndex, bool checked);
 void SetCommandEnabled(std::int16_t commandId, std::int32_t itemIndex, bool enabled);
 bool IsCommandChecked(std::int16_t commandId);
 // Sync Once, Live Sync, Sync View, Sync Camera and Sync Light, in this order.

@@ -10,6 +10,7 @@
 #include "ui/Messages.hpp"
 #include "ui/PaletteRefresh.hpp"
 #include "update/UpdateOffer.hpp"
+#include "update/Version.hpp"
 #include "util/Log.hpp"
 #include "util/ScopeAction.hpp"
 #include "vexac/ChangeTracking.hpp"
@@ -25,8 +26,6 @@
 namespace vexac::commands {
 
 namespace {
-
-constexpr const char* kAddOnVersion = "1.0.0.0005";
 
 std::string elapsedMilliseconds() {
     return std::to_string(analytics::timer_elapsed_ms(nullptr));
@@ -118,9 +117,9 @@ GSErrCode startVexaRender(const API_MenuParams& params) {
     }
     syncView(params);
 
-    analytics::track_ga(
-        "P_ac_start",
-        {{"p_version", kAddOnVersion}, {"c_version", version}, {"first_time", elapsedMilliseconds()}});
+    analytics::track_ga("P_ac_start", {{"p_version", update::kCurrentVersion},
+                                       {"c_version", version},
+                                       {"first_time", elapsedMilliseconds()}});
     analytics::track("S_launch", {{"vexa_version", version}});
     flags.rendererLinked = true;
     return NoError;

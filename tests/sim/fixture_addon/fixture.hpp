@@ -52,6 +52,7 @@ GSErrCode startTracking();
 GSErrCode stopTracking();
 GSErrCode followCamera();
 void showPalette();
+void destroyPalette(); // before the module unloads
 void noteQuit();
 GSErrCode startBackgroundExport();
 void joinBackgroundExport();

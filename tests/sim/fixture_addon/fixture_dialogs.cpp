@@ -132,9 +132,19 @@ GSErrCode stuckDialog() {
     return NoError;
 }
 
+namespace {
+std::unique_ptr<FixturePalette> fixturePalette; // made at Initialize, gone at FreeData
+} // namespace
+
 void showPalette() {
-    static std::unique_ptr<FixturePalette> palette = std::make_unique<FixturePalette>();
-    palette->Show();
+    if (!fixturePalette) {
+        fixturePalette = std::make_unique<FixturePalette>();
+    }
+    fixturePalette->Show();
+}
+
+void destroyPalette() {
+    fixturePalette.reset();
 }
 
 } // namespace fixture

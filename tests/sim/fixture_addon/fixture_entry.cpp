@@ -102,6 +102,7 @@ GSErrCode Initialize() {
 
 GSErrCode FreeData() {
     fixture::joinBackgroundExport();
+    fixture::destroyPalette();
     fixture::forgetEventOptions();
     // The host sends the quit event before it frees the add-on.
     const GSErrCode result = fixture::calls == "CRIQ" ? NoError : APIERR_GENERAL;
