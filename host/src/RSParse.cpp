@@ -139,17 +139,26 @@ Rect readRect(const Json& item, const std::string& where) {
     if (!it->is_array() || it->size() != 4) {
         fail(where, "\"rect\" must be [left, top, width, height]");
     }
+    constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
     std::int32_t v[4] = {};
     for (std::size_t i = 0; i < 4; ++i) {
         const Json& n = (*it)[i];
-        if (!n.is_number_integer() || n.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
-            n.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
-            fail(where, "\"rect\" must hold four integers");
+        // An unsigned value above the signed range would read back negative: test it as unsigned.
+        const bool inRange = n.is_number_unsigned()
+                                 ? n.get<std::uint64_t>() <= static_cast<std::uint64_t>(highest)
+                                 : n.is_number_integer() && n.get<std::int64_t>() >= lowest &&
+                                       n.get<std::int64_t>() <= highest;
+        if (!inRange) {
+            fail(where, "\"rect\" must hold four 32-bit integers");
         }
         v[i] = static_cast<std::int32_t>(n.get<std::int64_t>());
     }
     if (v[2] < 0 || v[3] < 0) {
         fail(where, "\"rect\" has a negative size");
+    }
+    if (std::int64_t{v[0]} + v[2] > highest || std::int64_t{v[1]} + v[3] > highest) {
+        fail(where, "\"rect\" reaches past the coordinate range");
     }
     return Rect{v[0], v[1], v[2], v[3]};
 }
@@ -260,8 +269,15 @@ ModuleResources parseModuleResources(std::string_view json) {
     Json document;
     try {
         document = Json::parse(json.begin(), json.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        fail("document", std::string("not valid JSON: ") + e.what());
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax errors, and numbers out of range (1e309), which the library reports apart. Its message
+        // repeats the token it stopped at: quote only the beginning.
+        std::string reason = e.what();
+        if (reason.size() > 300) {
+            reason.resize(300);
+            reason += "...";
+        }
+        fail("document", "not valid JSON: " + reason);
     }
     checkKeys(document, "document", {"stringLists", "dialogs", "icons", "identifiers"});
 

@@ -31,7 +31,14 @@ AddOnModule AddOnModule::load(const std::filesystem::path& file) {
         throw HostError("the module " + file.string() + " does not export " + GetExportedFuncAddrsName +
                         " and " + SetImportedFuncAddrsName);
     }
-    module.moduleResources = mergeResourceDocuments(readResourceSection(file));
+    try {
+        module.moduleResources = mergeResourceDocuments(readResourceSection(file));
+    } catch (const HostError& e) {
+        const std::string reason = e.what();
+        // readResourceSection names the file itself; the documents' reader does not.
+        throw HostError(reason.find(file.string()) != std::string::npos ? reason
+                                                                        : file.string() + ": " + reason);
+    }
     return module;
 }
 

@@ -1,14 +1,16 @@
 #include "sim/CommandLine.hpp"
 
+#include "InputChecks.hpp"
+
 #include "sim/Host.hpp"
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ namespace sim {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::uintmax_t kMaxRendererConfigBytes = 1u << 20;
 
 constexpr const char* usage =
     "usage: vexac-sim --scene FILE [--script FILE|-] [options]\n"
@@ -117,8 +121,9 @@ Scenario readScenario(const std::optional<std::string>& script) {
         return Scenario{"(no script)", {}};
     }
     if (*script == "-") {
-        const std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-        return parseScenario(text, "<stdin>");
+        return parseScenario(
+            detail::readStreamCapped(std::cin, detail::kMaxScriptBytes, "the scenario on <stdin>"),
+            "<stdin>");
     }
     return loadScenario(*script);
 }
@@ -136,10 +141,25 @@ std::string startFailure(const EntryPointResults& entries, const std::vector<std
     return errors.empty() ? std::string() : errors.front();
 }
 
+// The renderer stand-in reads its configuration whenever the add-on calls it and keeps the defaults when
+// it cannot; a file named on the command line must be usable from the start.
+void checkRendererConfig(const fs::path& file) {
+    const std::string what = "renderer configuration";
+    const std::string text = detail::readRegularFile(file, kMaxRendererConfigBytes, what);
+    const nlohmann::json document = detail::parseJsonDocument(text, what + " " + file.string(), false);
+    if (!document.is_object()) {
+        throw std::runtime_error(what + " " + file.string() + ": must be a JSON object");
+    }
+}
+
 int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
-    // The script is read first: a mistake in it is reported before anything is loaded.
+    // The script and the files named are checked first: a mistake is reported before anything is loaded.
     const Scenario scenario = readScenario(args.script);
+    if (args.transcript) {
+        detail::requireWritableFile(*args.transcript, "transcript file");
+    }
     if (args.rendererConfig) {
+        checkRendererConfig(*args.rendererConfig);
         ::setenv("VEXA_STANDIN_CONFIG", fs::absolute(*args.rendererConfig).c_str(), 1);
     }
     HostOptions options;
@@ -151,10 +171,16 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     options.strict = args.strict;
     Host host(loadScene(args.scene), options);
 
+    // A transcript that cannot be written fails the run: whoever asked for it relies on it.
+    bool transcriptWritten = true;
     const auto writeTranscript = [&] {
         if (args.transcript) {
-            std::ofstream file(*args.transcript, std::ios::binary);
-            file << host.transcript().str();
+            try {
+                detail::writeRegularFile(*args.transcript, host.transcript().str(), "transcript file");
+            } catch (const std::runtime_error& e) {
+                err << "vexac-sim: " << e.what() << '\n';
+                transcriptWritten = false;
+            }
         }
     };
     try {
@@ -193,6 +219,9 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
         }
     }
     writeTranscript();
+    if (!transcriptWritten) {
+        return 2;
+    }
     if (!result.passed) {
         err << "vexac-sim: " << scenario.name;
         if (result.failedLine > 0) {

@@ -1,5 +1,7 @@
 #include "sim/ElementDatabase.hpp"
 
+#include "InputChecks.hpp"
+
 #include "sim/HostError.hpp"
 #include "sim/TextUtil.hpp"
 
@@ -41,6 +43,14 @@ void translate(API_CameraType& camera, const ModelerAPI::Vector& delta) {
     camera.targetX += delta.x;
     camera.targetY += delta.y;
     camera.targetZ += delta.z;
+}
+
+// A move by a finite offset can still leave the finite range (1e308 + 1e308): refused like a scene with
+// such coordinates.
+template <typename Moved> void requireFinite(const Moved& moved, const GS::Guid& guid) {
+    if (const std::string what = detail::firstNonFinite(moved); !what.empty()) {
+        throw HostError("moving " + guid.ConvertToString() + " that far makes " + what + " not finite");
+    }
 }
 
 [[noreturn]] void unknownElement(const GS::Guid& guid) {
@@ -234,7 +244,10 @@ ElementChange ElementDatabase::move(const GS::Guid& guid, const ModelerAPI::Vect
     const std::uint32_t genId = highestGenIdLocked() + 1;
     for (CameraElement& camera : cameraElements) {
         if (camera.guid == guid) {
-            translate(camera.record, delta);
+            API_CameraType moved = camera.record;
+            translate(moved, delta);
+            requireFinite(moved, guid);
+            camera.record = moved;
             camera.genId = genId;
             return {APINotifyElement_Change, guid, API_CameraID, genId};
         }
@@ -246,6 +259,7 @@ ElementChange ElementDatabase::move(const GS::Guid& guid, const ModelerAPI::Vect
         unknownElement(guid);
     }
     translate(*it, delta);
+    requireFinite(*it, guid);
     it->genId = genId;
     const ElementChange change{APINotifyElement_Change, guid, it->typeCode, genId};
     model = std::move(next);
@@ -271,6 +285,7 @@ ElementChange ElementDatabase::copy(const GS::Guid& guid, const ModelerAPI::Vect
             added.guid = newGuid;
             added.genId = genId;
             translate(added.record, delta);
+            requireFinite(added.record, guid);
             cameraElements.push_back(added);
             return {APINotifyElement_New, newGuid, API_CameraID, genId};
         }
@@ -284,6 +299,7 @@ ElementChange ElementDatabase::copy(const GS::Guid& guid, const ModelerAPI::Vect
     added.guid = newGuid;
     added.genId = genId;
     translate(added, delta);
+    requireFinite(added, guid);
     const ElementChange change{APINotifyElement_New, newGuid, added.typeCode, genId};
     modelElementTypes[newGuid] = added.typeCode;
     auto next = std::make_shared<Model>(*model);

@@ -1,3 +1,4 @@
+#include "InputChecks.hpp"
 #include "ScenarioParsing.hpp"
 #include "sim/HostError.hpp"
 #include "sim/Scenario.hpp"
@@ -64,7 +65,11 @@ using namespace parsing;
 // An angle in radians, or in degrees with the suffix "deg".
 double parseAngle(const std::string& word, const char* what) {
     if (word.size() > 3 && word.ends_with("deg")) {
-        return parseNumber(word.substr(0, word.size() - 3), what) * std::numbers::pi / 180.0;
+        const double radians = parseNumber(word.substr(0, word.size() - 3), what) * std::numbers::pi / 180.0;
+        if (!std::isfinite(radians)) {
+            bad(std::string(what) + ": out of range: " + quote(word));
+        }
+        return radians;
     }
     return parseNumber(word, what);
 }
@@ -379,13 +384,14 @@ Scenario parseScenario(std::string_view text, const std::string& name) {
 }
 
 Scenario loadScenario(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw HostError("cannot read the scenario " + file.string());
+    std::string text;
+    try {
+        // A FIFO or /dev/zero would block or never end.
+        text = detail::readRegularFile(file, detail::kMaxScriptBytes, "the scenario");
+    } catch (const std::runtime_error& e) {
+        throw HostError(e.what());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), file.string());
+    return parseScenario(text, file.string());
 }
 
 } // namespace sim

@@ -2,6 +2,7 @@
 // element, lights become elements without geometry and cameras become camera elements. assimp hands
 // scenes over with the y axis up; the host's world has z up, so everything is turned accordingly.
 
+#include "InputChecks.hpp"
 #include "scene_internal.hpp"
 
 #include <assimp/Importer.hpp>
@@ -282,6 +283,7 @@ CameraElement convertCamera(const aiScene& scene, const aiCamera& source, unsign
 } // namespace
 
 Scene importAssimpScene(const std::filesystem::path& file) {
+    detail::requireImportableFile(file);
     Assimp::Importer importer;
     const aiScene* imported = importer.ReadFile(
         file.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices |
@@ -289,6 +291,7 @@ Scene importAssimpScene(const std::filesystem::path& file) {
     if (imported == nullptr || imported->mRootNode == nullptr) {
         throw std::runtime_error(file.string() + ": cannot import: " + importer.GetErrorString());
     }
+    detail::checkImportSize(*imported, file);
     const std::string fileName = file.filename().string();
     Scene scene;
     scene.model.materials = detail::importAssimpMaterials(*imported, file);
@@ -312,6 +315,7 @@ Scene importAssimpScene(const std::filesystem::path& file) {
     // An imported model opens as a new, untitled project in the 3D window.
     scene.project = ProjectState{};
     scene.window = APIWind_3DModelID;
+    detail::checkFiniteScene(scene, file);
     return scene;
 }
 

@@ -1,5 +1,6 @@
 // Scene loading by file extension, element type names and the GUID helpers of the scene loaders.
 
+#include "InputChecks.hpp"
 #include "scene_internal.hpp"
 
 #include <algorithm>
@@ -39,10 +40,7 @@ std::optional<API_ElemTypeID> elemTypeFromName(const std::string& name) {
 }
 
 Scene loadScene(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        throw std::runtime_error("scene file not found: " + file.string());
-    }
+    detail::requireRegularFile(file, "scene file");
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -1,15 +1,13 @@
 // Image decoding for scene textures: stb_image turns any common image file into the host's ARGB map.
 
+#include "InputChecks.hpp"
 #include "scene_internal.hpp"
 
 #include <stb/stb_image.h>
 
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace sim::detail {
 
@@ -19,6 +17,13 @@ ModelerAPI::Data::Texture decodeImageMemory(const unsigned char* bytes, std::siz
         throw std::runtime_error(what + ": cannot decode image: " + (size == 0 ? "empty data" : "too large"));
     }
     int width = 0, height = 0, channels = 0;
+    // The header tells the size: a small file may claim a picture of gigabytes.
+    if (stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels) != 0 &&
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels) {
+        throw std::runtime_error(what + ": cannot decode image: " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels, more than the limit of " +
+                                 std::to_string(kMaxImagePixels));
+    }
     const std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> rgba(
         stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4),
         &stbi_image_free);
@@ -40,13 +45,9 @@ ModelerAPI::Data::Texture decodeImageMemory(const unsigned char* bytes, std::siz
 }
 
 ModelerAPI::Data::Texture decodeImageFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open image file " + file.string());
-    }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
-    return decodeImageMemory(bytes.data(), bytes.size(), file.string());
+    const std::string bytes = readRegularFile(file, kMaxImageFileBytes, "image file");
+    return decodeImageMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                             file.string());
 }
 
 } // namespace sim::detail

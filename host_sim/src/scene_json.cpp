@@ -2,9 +2,9 @@
 // (docs/scene-format.md). This file reads the top level, the materials, cameras and project state;
 // scene_json_elements.cpp reads the elements.
 
+#include "InputChecks.hpp"
 #include "scene_json_reader.hpp"
 
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -49,19 +49,21 @@ Data::Texture readTexture(const JsonNode& node, const std::filesystem::path& sce
             const JsonNode pixel = (*pixels)[i];
             std::uint32_t argb = 0;
             if (pixel.isString()) {
+                // Exactly eight hexadecimal digits: no sign, no blanks, no "0x".
                 const std::string text = pixel.string();
-                std::size_t used = 0;
                 bool ok = text.size() == 9 && text[0] == '#';
-                if (ok) {
-                    try {
-                        argb = static_cast<std::uint32_t>(std::stoul(text.substr(1), &used, 16));
-                    } catch (const std::exception&) {
-                        ok = false;
-                    }
+                for (std::size_t k = 1; ok && k < text.size(); ++k) {
+                    const char c = text[k];
+                    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                             : -1;
+                    ok = digit >= 0;
+                    argb = (argb << 4) | static_cast<std::uint32_t>(digit & 0xF);
                 }
-                if (!ok || used != 8) {
-                    pixel.fail("expected a pixel \"#AARRGGBB\" or a number 0xAARRGGBB, found \"" + text +
-                               "\"");
+                if (!ok) {
+                    pixel.fail("expected a pixel \"#AARRGGBB\" or a number 0xAARRGGBB, found " +
+                               detail::jsonExcerpt(pixel.value()));
                 }
             } else {
                 argb = static_cast<std::uint32_t>(pixel.integer(0, 0xFFFFFFFFll));
@@ -175,22 +177,16 @@ std::vector<Data::Material> readMaterials(const std::optional<JsonNode>& list,
 } // namespace detail
 
 Scene loadJsonScene(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open scene file " + file.string());
-    }
     const std::string fileName = file.string();
-    nlohmann::json document;
-    try {
-        // Comments are welcome in hand-written scenes.
-        document = nlohmann::json::parse(in, nullptr, true, true);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw std::runtime_error(fileName + ": not valid JSON: " + e.what());
-    }
+    // The document takes several times the file's size in memory, the model more.
+    const std::string text = detail::readRegularFile(file, detail::sceneMemoryLimit() / 16, "scene file");
+    // Comments are welcome in hand-written scenes.
+    const nlohmann::json document = detail::parseJsonDocument(text, fileName, true);
     const JsonNode root(document, "", fileName);
     root.expectObject({"version", "materials", "elements", "cameras", "viewCamera", "project", "window"});
     if (const auto version = root.find("version"); version && version->integer(0, INT32_MAX) != 1) {
-        version->fail("unsupported scene format version " + version->value().dump() + " (this host reads 1)");
+        version->fail("unsupported scene format version " + detail::jsonExcerpt(version->value()) +
+                      " (this host reads 1)");
     }
 
     Scene scene;
@@ -216,7 +212,10 @@ Scene loadJsonScene(const std::filesystem::path& file) {
             const JsonNode guidNode = node.at("guid");
             const auto guid = detail::parseGuidText(guidNode.string());
             if (!guid) {
-                guidNode.fail("malformed GUID \"" + guidNode.string() + "\"");
+                guidNode.fail("malformed GUID " + detail::jsonExcerpt(guidNode.value()));
+            }
+            if (guid->IsNull()) {
+                guidNode.fail("the null GUID names no element");
             }
             if (!guids.insert(*guid).second) {
                 guidNode.fail("GUID " + guidNode.string() + " is already used by another element");
@@ -236,6 +235,8 @@ Scene loadJsonScene(const std::filesystem::path& file) {
     if (const auto window = root.find("window")) {
         scene.window = readWindow(*window);
     }
+    // Finite values can still give infinite ones (an angle of 1e308 degrees).
+    detail::checkFiniteScene(scene, file);
     return scene;
 }
 

@@ -1,6 +1,7 @@
 // Elements of the JSON scene format: bodies with polygons and convex polygons, and the "box"
 // shorthand. Lights are read in scene_json_lights.cpp.
 
+#include "InputChecks.hpp"
 #include "scene_json_reader.hpp"
 
 #include <array>
@@ -93,6 +94,9 @@ Data::Polygon readPolygon(const JsonNode& node, const std::vector<Vertex>& verti
         if (node.has("vertices") || node.has("normals")) {
             node.fail("give either \"convex\" or \"vertices\" (one convex polygon), not both");
         }
+        if (convex->arraySize() == 0) {
+            convex->fail("a polygon needs at least one convex polygon");
+        }
         for (std::size_t i = 0; i < convex->arraySize(); ++i) {
             (*convex)[i].expectObject({"vertices", "normals"});
             convexNodes.push_back((*convex)[i]);
@@ -103,7 +107,11 @@ Data::Polygon readPolygon(const JsonNode& node, const std::vector<Vertex>& verti
     std::vector<std::vector<std::int32_t>> loops;
     std::vector<std::optional<std::vector<Vector>>> normals;
     for (const JsonNode& convex : convexNodes) {
-        loops.push_back(vertexIndices(convex.at("vertices"), vertices.size()));
+        const JsonNode indices = convex.at("vertices");
+        loops.push_back(vertexIndices(indices, vertices.size()));
+        if (loops.back().empty()) {
+            indices.fail("an empty convex polygon (no vertices)");
+        }
         normals.push_back(explicitNormals(convex, loops.back().size()));
     }
     const Vector plane = planeNormal(vertices, loops);
@@ -250,7 +258,10 @@ Data::Element readElement(const JsonNode& node, const MaterialCatalogue& materia
     if (const auto guid = node.find("guid")) {
         const auto parsed = parseGuidText(guid->string());
         if (!parsed) {
-            guid->fail("malformed GUID \"" + guid->string() + "\"");
+            guid->fail("malformed GUID " + jsonExcerpt(guid->value()));
+        }
+        if (parsed->IsNull()) {
+            guid->fail("the null GUID names no element");
         }
         element.guid = *parsed;
     } else {

@@ -2,6 +2,8 @@
 
 #include "scene_json_reader.hpp"
 
+#include "InputChecks.hpp"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -62,7 +64,7 @@ void JsonNode::expectObject(std::initializer_list<std::string_view> allowed) con
             for (std::string_view key : allowed) {
                 list += (list.empty() ? "" : ", ") + std::string(key);
             }
-            fail("unknown key \"" + item.key() + "\" (known keys: " + list + ")");
+            fail("unknown key " + jsonExcerpt(nlohmann::json(item.key())) + " (known keys: " + list + ")");
         }
     }
 }
@@ -111,17 +113,19 @@ std::int64_t JsonNode::integer(std::int64_t min, std::int64_t max) const {
     if (json->is_number_float()) {
         const double v = json->get<double>();
         if (v != std::floor(v)) {
-            fail("expected a whole number, found " + json->dump());
+            fail("expected a whole number, found " + jsonExcerpt(*json));
         }
     } else if (!json->is_number()) {
         fail(std::string("expected a whole number, found ") + kindOf(*json));
     }
     if (json->is_number_unsigned() && json->get<std::uint64_t>() > static_cast<std::uint64_t>(max)) {
-        fail("number " + json->dump() + " out of range " + std::to_string(min) + ".." + std::to_string(max));
+        fail("number " + jsonExcerpt(*json) + " out of range " + std::to_string(min) + ".." +
+             std::to_string(max));
     }
     const double asDouble = json->get<double>();
     if (asDouble < static_cast<double>(min) || asDouble > static_cast<double>(max)) {
-        fail("number " + json->dump() + " out of range " + std::to_string(min) + ".." + std::to_string(max));
+        fail("number " + jsonExcerpt(*json) + " out of range " + std::to_string(min) + ".." +
+             std::to_string(max));
     }
     return json->is_number_float() ? static_cast<std::int64_t>(asDouble) : json->get<std::int64_t>();
 }
@@ -142,14 +146,14 @@ std::string JsonNode::string() const {
 
 ModelerAPI::Vertex JsonNode::vec3() const {
     if (!json->is_array() || json->size() != 3) {
-        fail("expected [x, y, z], found " + json->dump());
+        fail("expected [x, y, z], found " + jsonExcerpt(*json));
     }
     return {(*this)[0].number(), (*this)[1].number(), (*this)[2].number()};
 }
 
 ModelerAPI::TextureCoordinate JsonNode::vec2() const {
     if (!json->is_array() || json->size() != 2) {
-        fail("expected [u, v], found " + json->dump());
+        fail("expected [u, v], found " + jsonExcerpt(*json));
     }
     return {(*this)[0].number(), (*this)[1].number()};
 }
@@ -173,7 +177,7 @@ ModelerAPI::Color JsonNode::color() const {
         fail("expected a colour \"#RRGGBB\" or [r, g, b], found \"" + text + "\"");
     }
     if (!json->is_array() || json->size() != 3) {
-        fail("expected a colour [r, g, b] or \"#RRGGBB\", found " + json->dump());
+        fail("expected a colour [r, g, b] or \"#RRGGBB\", found " + jsonExcerpt(*json));
     }
     return {(*this)[0].number(), (*this)[1].number(), (*this)[2].number()};
 }

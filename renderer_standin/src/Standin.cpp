@@ -1,6 +1,7 @@
 #include "Standin.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -16,6 +17,8 @@ Standin& Standin::instance() {
 Standin::Standin()
     : config_([this](const std::string& file, const std::string& message) {
           record({{"call", "ConfigError"}, {"file", file}, {"message", message}});
+          // The journal is read by tests; a person running a scenario sees the console.
+          std::fprintf(stderr, "vexaplugin: renderer configuration %s: %s\n", file.c_str(), message.c_str());
       }) {}
 
 void Standin::pauseBeforeCall() {

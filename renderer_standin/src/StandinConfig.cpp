@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -44,15 +45,31 @@ StandinConfig defaultConfig() {
 
 namespace {
 
+bool isInt32(const nlohmann::json& value) {
+    // Tested before conversion: 4294967296 read as a 32-bit code would be 0, a failure turned into success.
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX);
+    }
+    return value.is_number_integer() && value.get<std::int64_t>() >= INT32_MIN &&
+           value.get<std::int64_t>() <= INT32_MAX;
+}
+
+std::int32_t readInt32(const nlohmann::json& value, const char* key) {
+    if (!isInt32(value)) {
+        throw std::invalid_argument(std::string("\"") + key + "\" must be a 32-bit integer");
+    }
+    return value.get<std::int32_t>();
+}
+
 std::vector<std::int32_t> readSequence(const nlohmann::json& value, const char* key) {
     std::vector<std::int32_t> codes;
     if (value.is_number_integer()) {
-        codes.push_back(value.get<std::int32_t>());
+        codes.push_back(readInt32(value, key));
     } else if (value.is_array()) {
         for (const auto& item : value) {
-            if (!item.is_number_integer()) {
+            if (!isInt32(item)) {
                 throw std::invalid_argument(std::string("\"") + key +
-                                            "\" holds a value that is not an integer");
+                                            "\" holds a value that is not a 32-bit integer");
             }
             codes.push_back(item.get<std::int32_t>());
         }
@@ -93,10 +110,7 @@ std::vector<StatusSequence> applyConfigDocument(StandinConfig& config, const nlo
     std::vector<StatusSequence> sequences;
     for (const auto& [key, value] : document.items()) {
         if (key == "renderStatus") {
-            if (!value.is_number_integer()) {
-                throw std::invalid_argument("\"renderStatus\" must be an integer");
-            }
-            config.renderStatus = value.get<std::int32_t>();
+            config.renderStatus = readInt32(value, "renderStatus");
         } else if (key == "version") {
             config.version = readText(value, "version");
         } else if (key == "startLinkStatus") {
@@ -109,10 +123,7 @@ std::vector<StatusSequence> applyConfigDocument(StandinConfig& config, const nlo
             config.connectStatus = readSequence(value, "connectStatus");
             sequences.push_back(StatusSequence::Connect);
         } else if (key == "unknownSessionConnectStatus") {
-            if (!value.is_number_integer()) {
-                throw std::invalid_argument("\"unknownSessionConnectStatus\" must be an integer");
-            }
-            config.unknownSessionConnectStatus = value.get<std::int32_t>();
+            config.unknownSessionConnectStatus = readInt32(value, "unknownSessionConnectStatus");
         } else if (key == "installationFolders") {
             config.installationFolders.clear();
             if (value.is_string()) {
@@ -139,8 +150,7 @@ std::vector<StatusSequence> applyConfigDocument(StandinConfig& config, const nlo
             config.journalCalls = value.get<bool>();
         } else if (key == "callDelayMs") {
             // A minute at most: a larger delay is a typing mistake that would hang a test.
-            if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
-                value.get<std::int64_t>() > 60000) {
+            if (!isInt32(value) || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 60000) {
                 throw std::invalid_argument(
                     "\"callDelayMs\" must be a whole number of milliseconds, 0 to 60000");
             }
@@ -234,7 +244,9 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
         return std::nullopt;
     }
     std::optional<std::string> content;
-    if (stamp.exists) {
+    // A file far larger than any configuration (a device, a mistake) is not read at all.
+    const bool oversized = stamp.exists && stamp.size > kMaxConfigBytes;
+    if (stamp.exists && !oversized) {
         std::ifstream file(path, std::ios::binary);
         if (file) {
             content = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -253,7 +265,9 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
         fileConfig_ = std::make_shared<const StandinConfig>(defaultConfig());
     } else if (!content) {
         fileConfig_ = std::make_shared<const StandinConfig>(defaultConfig());
-        problem = Problem{path, "the configuration file cannot be read; defaults apply"};
+        problem = Problem{path, oversized ? "the configuration file is larger than " +
+                                                std::to_string(kMaxConfigBytes) + " bytes; defaults apply"
+                                          : "the configuration file cannot be read; defaults apply"};
     } else {
         try {
             fileConfig_ =

@@ -100,6 +100,8 @@ private:
     StandinConfig withOverridesLocked(const nlohmann::json& overrides) const;
 
     static constexpr std::chrono::milliseconds kStampInterval{10};
+    // A configuration is a few lines; a file far larger is a mistake (or a device) not worth reading.
+    static constexpr std::uintmax_t kMaxConfigBytes = 1u << 20;
 
     ErrorReporter reportError_;
     std::mutex configMutex_; // guards every member below

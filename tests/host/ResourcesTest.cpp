@@ -93,6 +93,17 @@ TEST(ResourcesTest, MalformedDocumentsAreRejectedWithTheirPlace) {
         {"iconWithoutFile", R"({"icons": [{"id": 5}]})", "missing \"file\""},
         {"identifierTooLarge", R"({"identifiers": [{"id": 1, "values": [4294967296]}]})", "unsigned 32-bit"},
         {"textNotString", R"({"dialogs": [{"id": 1, "title": 7}]})", "\"title\" must be a string"},
+        // The library's own range error is a JSON error like any other, not a bare exception.
+        {"numberOverflow", R"({"dialogs": [{"id": 1, "width": 1e309}]})", "not valid JSON"},
+        {"rectBeyond64Bits",
+         R"({"dialogs": [{"id": 1, "items": [{"kind": "button", "rect": [18446744073709551615, 0, 1, 1]}]}]})",
+         "\"rect\" must hold four 32-bit integers"},
+        {"rectBeyond32Bits",
+         R"({"dialogs": [{"id": 1, "items": [{"kind": "button", "rect": [0, 0, 4294967296, 1]}]}]})",
+         "\"rect\" must hold four 32-bit integers"},
+        {"rectPastTheRange",
+         R"({"dialogs": [{"id": 1, "items": [{"kind": "button", "rect": [2147483000, 0, 1000, 1]}]}]})",
+         "reaches past the coordinate range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

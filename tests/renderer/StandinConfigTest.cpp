@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "StandinFixture.hpp"
 
 namespace {
@@ -156,9 +158,18 @@ TEST_F(StandinConfigTest, UnreadableConfigurationKeepsTheLastGoodOneAndIsJournal
     configure({{"renderStatus", 1}, {"initMeshSyncStatus", {6, 0}}});
     EXPECT_EQ(initMeshSyncClient(), 6);
 
-    const std::vector<std::string> badDocuments = {R"({"renderStatus": 4,)", R"({"renderStatuz": 4})",
+    // Integers beyond 32 bits are refused, not cut: 4294967296 would read as 0, success.
+    const std::vector<std::string> badDocuments = {R"({"renderStatus": 4,)",
+                                                   R"({"renderStatuz": 4})",
                                                    R"({"initMeshSyncStatus": []})",
-                                                   R"({"initMeshSyncStatus": "6"})", R"([4])"};
+                                                   R"({"initMeshSyncStatus": "6"})",
+                                                   R"([4])",
+                                                   R"({"renderStatus": 4294967296})",
+                                                   R"({"initMeshSyncStatus": [4294967296]})",
+                                                   R"({"initMeshSyncStatus": -2147483649})",
+                                                   R"({"unknownSessionConnectStatus": 18446744073709551615})",
+                                                   R"({"callDelayMs": 18446744073709551615})",
+                                                   R"({"renderStatus": 1e309})"};
     for (const auto& bad : badDocuments) {
         SCOPED_TRACE(bad);
         writeText(configFile, bad);
@@ -170,6 +181,35 @@ TEST_F(StandinConfigTest, UnreadableConfigurationKeepsTheLastGoodOneAndIsJournal
         EXPECT_EQ(errors.back().at("file"), configFile.string());
     }
     EXPECT_EQ(calls("ConfigError").size(), badDocuments.size()) << "each bad content is reported once";
+}
+
+TEST_F(StandinConfigTest, ConfigurationErrorsAreShownOnTheConsoleToo) {
+    writeText(configFile, R"({"renderStatuz": 4})");
+    ::setenv("VEXA_STANDIN_CONFIG", configFile.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    std::int32_t scratch = 0;
+    lib().GetVexaRenderStatus(&scratch);
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find(configFile.string()), std::string::npos) << console;
+    EXPECT_NE(console.find("unknown key \"renderStatuz\""), std::string::npos) << console;
+}
+
+TEST_F(StandinConfigTest, ConfigurationThatIsNoRegularFileOrTooLargeMeansDefaults) {
+    const auto fifo = folder / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = folder / "large.json";
+    writeText(large, R"({"renderStatus": 1, "version": ")" + std::string(2 << 20, 'x') + "\"}");
+    // The reads must not block on the FIFO nor take in the device's endless zeros.
+    for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero"), folder, large}) {
+        SCOPED_TRACE(file.string());
+        ::setenv("VEXA_STANDIN_CONFIG", file.c_str(), 1);
+        vexa_standin::reset(); // reads the file again, and journals its problem once
+        std::int32_t scratch = 0;
+        EXPECT_EQ(lib().GetVexaRenderStatus(&scratch), 4);
+        const auto errors = calls("ConfigError");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.front().at("file"), file.string());
+    }
 }
 
 TEST_F(StandinConfigTest, MissingConfigurationFileMeansDefaults) {

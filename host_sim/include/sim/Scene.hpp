@@ -6,6 +6,7 @@
 #include "Modeler.hpp"
 #include "ModelerAPI.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,5 +59,9 @@ struct Scene {
 Scene loadScene(const std::filesystem::path& file);
 Scene loadJsonScene(const std::filesystem::path& file);
 Scene importAssimpScene(const std::filesystem::path& file);
+
+// The memory a loaded model may take (an import over it is refused with a message instead of exhausting
+// the machine): by default a quarter of the machine's memory; 0 restores the default.
+void setSceneMemoryLimit(std::uint64_t bytes);
 
 } // namespace sim

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs vexac-sim on bad scenes, scripts and configurations: each run must end with a non-zero exit status
+# and a message naming the file, never with a crash, a hang or a pass.
+#   bad-input.sh VEXAC_SIM
+set -uo pipefail
+sim=$1
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vexa-bad-input.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+
+printf '{"elements": [{"bodies": [{"box": {"min": [0, 0, 0], "max": [1, 1, 1]}}]}]}\n' > good.json
+printf 'echo "never"\n' > good.txt
+{ printf '{"elements": [{"origin": '; head -c 200000 /dev/zero | tr '\0' '['; head -c 200000 /dev/zero | tr '\0' ']'; printf '}]}\n'; } > deep.json
+printf '{"elements": [{"origin": [1e309, 0, 0]}]}\n' > overflow.json
+printf '{"materials": [{"name": "A", "texture": {"image": "pipe.png"}}]}\n' > piped-texture.json
+printf 'o Far\nv 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n' > far.obj
+printf 'camera 0 0 0 1 0 0 1e308deg\n' > overflow.txt
+mkfifo pipe.json pipe.txt pipe.png
+mkdir folder
+
+failures=0
+# expect STATUS TEXT ARGS...: vexac-sim ARGS exits with STATUS and says TEXT on its error output.
+expect() {
+    local status=$1 text=$2
+    shift 2
+    local actual=0
+    timeout 60 "$sim" --quiet "$@" > out.txt 2> err.txt || actual=$?
+    if [ "$actual" -ne "$status" ] || ! grep -qF -- "$text" err.txt; then
+        echo "FAILED: vexac-sim $* exited with $actual (expected $status) and said:"
+        head -c 2000 err.txt
+        echo
+        failures=$((failures + 1))
+    fi
+    # A message, not a dump: the offending value is quoted as a short excerpt.
+    if [ "$(wc -c < err.txt)" -gt 4000 ]; then
+        echo "FAILED: vexac-sim $* wrote $(wc -c < err.txt) bytes of messages"
+        failures=$((failures + 1))
+    fi
+}
+
+expect 2 "deep.json: not valid JSON: nested deeper than 64 levels" --scene deep.json
+expect 2 "overflow.json: not valid JSON" --scene overflow.json
+expect 2 "pipe.json: is a FIFO" --scene pipe.json
+expect 2 "/dev/zero: is a device" --scene /dev/zero
+expect 2 "folder: is a directory" --scene folder
+expect 2 "pipe.png: is a FIFO" --scene piped-texture.json
+expect 2 "far.obj: element 1" --scene far.obj
+expect 2 "pipe.txt: is a FIFO" --scene good.json --script pipe.txt
+expect 2 "/dev/zero: is a device" --scene good.json --script /dev/zero
+expect 2 "overflow.txt:1: roll: out of range" --scene good.json --script overflow.txt
+expect 2 "transcript file /dev/full: is a device" --scene good.json --script good.txt --transcript /dev/full
+expect 2 "transcript file folder: is a directory" --scene good.json --script good.txt --transcript folder
+expect 2 "renderer configuration absent.json: No such file" --scene good.json --script good.txt --renderer-config absent.json
+expect 2 "renderer configuration folder: is a directory" --scene good.json --script good.txt --renderer-config folder
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures case(s) failed"
+    exit 1
+fi
+echo "all bad inputs refused"
