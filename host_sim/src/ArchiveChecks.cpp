@@ -1,5 +1,7 @@
 #include "ArchiveChecks.hpp"
 
+#include "InputChecks.hpp"
+
 #include "sim/HostError.hpp"
 #include "sim/TextUtil.hpp"
 
@@ -26,6 +28,11 @@ std::string listed(const std::vector<std::string>& names) {
 } // namespace
 
 void expectArchiveEntries(const std::string& path, const std::vector<std::string>& names) {
+    try {
+        detail::requireRegularFile(path, "the archive"); // opening a FIFO would wait for a writer
+    } catch (const std::runtime_error& e) {
+        throw HostError("expected the archive " + quote(path) + ", but it cannot be opened: " + e.what());
+    }
     int code = 0;
     const std::unique_ptr<zip_t, Discard> archive(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!archive) {

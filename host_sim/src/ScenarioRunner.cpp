@@ -1,6 +1,7 @@
 #include "sim/ScenarioRunner.hpp"
 
 #include "ArchiveChecks.hpp"
+#include "InputChecks.hpp"
 #include "RendererChecks.hpp"
 #include "sim/RendererProbe.hpp"
 #include "sim/TextUtil.hpp"
@@ -12,6 +13,9 @@
 namespace sim {
 
 namespace {
+
+// expect-file-text compares whole files of a few kilobytes; a far larger one is a wrong path.
+constexpr std::uintmax_t kMaxExpectedFileBytes = 64u << 20;
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
@@ -238,13 +242,14 @@ void ScenarioRunner::execute(const Step& current) {
             [&](const step::ExpectSyncMode& s) { renderer_checks::expectSyncMode(s.mode); },
             [&](const step::ExpectRenderPath& s) { renderer_checks::expectRenderPath(s.path); },
             [&](const step::ExpectFileText& s) {
-                std::ifstream file(s.path, std::ios::binary);
-                if (!file) {
+                std::string text;
+                try {
+                    // Only a regular file: a FIFO would block the host, /dev/zero never end.
+                    text = detail::readRegularFile(s.path, kMaxExpectedFileBytes, "the file");
+                } catch (const std::runtime_error& e) {
                     throw HostError("expected the file " + quote(s.path) + " to hold " + quote(s.text) +
-                                    ", but it cannot be read");
+                                    ", but it cannot be read: " + e.what());
                 }
-                const std::string text((std::istreambuf_iterator<char>(file)),
-                                       std::istreambuf_iterator<char>());
                 if (text != s.text) {
                     constexpr std::size_t shown = 400;
                     throw HostError(

@@ -6,7 +6,9 @@
 #include <assimp/scene.h>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 

@@ -291,6 +291,22 @@ TEST_F(BadCommandLine, ScriptsAndTranscriptsThatAreNoRegularFilesAreRefused) {
     expectParts(err.str(), {"cannot write transcript file", "t.txt"});
 }
 
+TEST_F(BadCommandLine, FilesAScriptChecksThatAreNoRegularFilesFailTheStep) {
+    for (const SpecialFile& special : specialFiles(dir, "checked")) {
+        SCOPED_TRACE(special.path.string());
+        const auto checks =
+            dir.write("checks.txt", "expect-file-text \"" + special.path.string() + "\" \"x\"\n" +
+                                        "expect-archive \"" + special.path.string() + "\" a.txt\n");
+        EXPECT_EQ(run({"--script", checks.string(), "--quiet"}), 1);
+        expectParts(err.str(), {"checks.txt:1", "cannot be read", special.kind});
+
+        const auto archive =
+            dir.write("archive.txt", "expect-archive \"" + special.path.string() + "\" a.txt\n");
+        EXPECT_EQ(run({"--script", archive.string(), "--quiet"}), 1);
+        expectParts(err.str(), {"archive.txt:1", "cannot be opened", special.kind});
+    }
+}
+
 TEST_F(BadCommandLine, TranscriptIsWrittenWhenItCanBe) {
     const auto transcript = dir.path() / "t.txt";
     EXPECT_EQ(run({"--script", script.string(), "--transcript", transcript.string(), "--quiet"}), 0)
