@@ -3,6 +3,7 @@
 #include "InputChecks.hpp"
 
 #include "sim/Host.hpp"
+#include "sim/RendererProbe.hpp"
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
 
@@ -152,6 +153,22 @@ void checkRendererConfig(const fs::path& file) {
     }
 }
 
+// The stand-in judges the configuration's keys and values when the add-on calls it. A problem it found
+// means the scenario ran on settings the user did not ask for: the run fails. Empty when it found none
+// (or was never loaded).
+std::string rendererConfigProblem() {
+    if (!RendererProbe::loaded()) {
+        return {};
+    }
+    const nlohmann::json state = nlohmann::json::parse(RendererProbe::stateJson());
+    const auto error = state.find("configError");
+    if (error == state.end() || !error->is_object()) {
+        return {};
+    }
+    return "renderer configuration " + error->value("file", std::string()) + ": " +
+           error->value("message", std::string());
+}
+
 int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     // The script and the files named are checked first: a mistake is reported before anything is loaded.
     const Scenario scenario = readScenario(args.script);
@@ -205,6 +222,8 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
 
     ScenarioRunner runner(host);
     ScenarioResult result = runner.run(scenario);
+    // Asked before quitting: unloading the add-on may unload the stand-in too.
+    const std::string configProblem = args.rendererConfig ? rendererConfigProblem() : std::string();
     if (host.hasAddOn()) {
         const std::size_t mark = host.transcript().size();
         host.quit();
@@ -220,6 +239,10 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     }
     writeTranscript();
     if (!transcriptWritten) {
+        return 2;
+    }
+    if (!configProblem.empty()) {
+        err << "vexac-sim: " << configProblem << '\n';
         return 2;
     }
     if (!result.passed) {

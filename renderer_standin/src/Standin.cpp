@@ -17,6 +17,10 @@ Standin& Standin::instance() {
 Standin::Standin()
     : config_([this](const std::string& file, const std::string& message) {
           record({{"call", "ConfigError"}, {"file", file}, {"message", message}});
+          {
+              std::lock_guard lock(configErrorMutex_);
+              lastConfigError_ = {{"file", file}, {"message", message}};
+          }
           // The journal is read by tests; a person running a scenario sees the console.
           std::fprintf(stderr, "vexaplugin: renderer configuration %s: %s\n", file.c_str(), message.c_str());
       }) {}
@@ -163,6 +167,11 @@ std::string Standin::sessionJson(SessionHandle session) const {
 
 std::string Standin::stateJson() {
     const auto config = config_.current(true);
+    nlohmann::json configError;
+    {
+        std::lock_guard lock(configErrorMutex_);
+        configError = lastConfigError_;
+    }
     std::lock_guard lock(stateMutex_);
     auto sessions = nlohmann::json::array();
     for (const auto& [handle, state] : sessions_) {
@@ -177,7 +186,8 @@ std::string Standin::stateJson() {
                           {"meshSyncClient", meshSyncClient_},
                           {"sessions", std::move(sessions)},
                           {"faultsDropped", journal_.faultsDropped()},
-                          {"config", configToJson(*config)}}
+                          {"config", configToJson(*config)},
+                          {"configError", std::move(configError)}}
         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -208,6 +218,10 @@ void Standin::reset() {
         passes_.clear();
     }
     journal_.clear();
+    {
+        std::lock_guard lock(configErrorMutex_);
+        lastConfigError_ = nullptr;
+    }
     config_.clearOverrides();
     config_.reload();
 }

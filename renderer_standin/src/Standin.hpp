@@ -116,7 +116,9 @@ private:
 
     ConfigSource config_;
     Journal journal_;
-    mutable SpinMutex stateMutex_; // guards every member below
+    mutable std::mutex configErrorMutex_; // guards lastConfigError_
+    nlohmann::json lastConfigError_;      // {file, message} of the last configuration problem, or null
+    mutable SpinMutex stateMutex_;        // guards every member below
     std::map<SessionHandle, SessionState> sessions_;
     PassMonitor passes_;
     SessionHandle nextSession_ = 1;

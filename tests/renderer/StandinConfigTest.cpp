@@ -192,6 +192,14 @@ TEST_F(StandinConfigTest, ConfigurationErrorsAreShownOnTheConsoleToo) {
     const std::string console = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(console.find(configFile.string()), std::string::npos) << console;
     EXPECT_NE(console.find("unknown key \"renderStatuz\""), std::string::npos) << console;
+
+    // The state names the last problem, for a host that must not pass a run on a bad configuration.
+    const auto error = nlohmann::json::parse(vexa_standin::stateJson()).at("configError");
+    EXPECT_EQ(error.at("file"), configFile.string());
+    EXPECT_EQ(error.at("message"), "unknown key \"renderStatuz\"");
+    configure({{"renderStatus", 4}});
+    vexa_standin::reset();
+    EXPECT_TRUE(nlohmann::json::parse(vexa_standin::stateJson()).at("configError").is_null());
 }
 
 TEST_F(StandinConfigTest, ConfigurationThatIsNoRegularFileOrTooLargeMeansDefaults) {

@@ -8,6 +8,10 @@ sim=$1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vexa-bad-input.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
+# The runs that load the add-on keep its settings and logs in here.
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_STATE_HOME="$scratch/state"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
+unset VEXA_STANDIN_CONFIG
 
 printf '{"elements": [{"bodies": [{"box": {"min": [0, 0, 0], "max": [1, 1, 1]}}]}]}\n' > good.json
 printf 'echo "never"\n' > good.txt
@@ -16,6 +20,7 @@ printf '{"elements": [{"origin": [1e309, 0, 0]}]}\n' > overflow.json
 printf '{"materials": [{"name": "A", "texture": {"image": "pipe.png"}}]}\n' > piped-texture.json
 printf 'o Far\nv 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n' > far.obj
 printf 'camera 0 0 0 1 0 0 1e308deg\n' > overflow.txt
+printf '{"renderStatus": 4294967296}\n' > wide.json
 mkfifo pipe.json pipe.txt pipe.png
 mkdir folder
 
@@ -53,6 +58,8 @@ expect 2 "transcript file /dev/full: is a device" --scene good.json --script goo
 expect 2 "transcript file folder: is a directory" --scene good.json --script good.txt --transcript folder
 expect 2 "renderer configuration absent.json: No such file" --scene good.json --script good.txt --renderer-config absent.json
 expect 2 "renderer configuration folder: is a directory" --scene good.json --script good.txt --renderer-config folder
+# Well-formed JSON with a value the stand-in refuses: found when the add-on first calls the renderer.
+expect 2 "wide.json: \"renderStatus\" must be a 32-bit integer" --scene good.json --script good.txt --renderer-config wide.json
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"
