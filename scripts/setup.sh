@@ -7,7 +7,7 @@ packages=(
   libspdlog-dev libfmt-dev libcurl4-openssl-dev nlohmann-json3-dev libboost-dev
   libtinyxml-dev libzip-dev libpng-dev libdeflate-dev libtbb-dev uuid-dev libassimp-dev
   libtinygltf-dev libstb-dev libcpp-httplib-dev libgtest-dev libgmock-dev
-  libbenchmark-dev g++-mingw-w64-x86-64 unzip zip
+  libbenchmark-dev g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix googletest wine64 wine unzip zip
   zipcmp zipmerge ziptool xdg-utils
 )
 

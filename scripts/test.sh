@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs the tests.
-#   scripts/test.sh           the development configuration (warnings as errors) + the Win32 compile check
+#   scripts/test.sh           the development configuration (warnings as errors), then the Windows tests
+#   scripts/test.sh --windows the Windows tests only: the platform services cross-compiled with
+#                             mingw-w64 and run under wine (scripts/test-windows.sh)
 #   scripts/test.sh --asan    the address and undefined-behaviour sanitizer configuration
 #   scripts/test.sh --tsan    the thread sanitizer on the concurrency tests
 set -euo pipefail
@@ -10,6 +12,10 @@ preset=dev
 case "${1:-}" in
 --asan) preset=asan ;;
 --tsan) preset=tsan ;;
+--windows)
+    bash scripts/setup.sh
+    exec bash scripts/test-windows.sh
+    ;;
 esac
 
 bash scripts/setup.sh
@@ -22,5 +28,5 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --preset "$preset" -j "$(nproc)"
 
 if [ "$preset" = dev ]; then
-    bash scripts/check-win32.sh
+    bash scripts/test-windows.sh
 fi

@@ -59,6 +59,25 @@ TEST(TextureNameRegistry, SameStemDifferentTexturesGetDistinctFiles) {
     EXPECT_EQ(names.claimFileName(folder, u"stone.jpg", 5), u"stone.png");
 }
 
+// Windows file systems ignore the case of every letter, not only of ASCII ones: names that differ
+// only there would be written into one file.
+TEST(TextureNameRegistry, NonAsciiNamesDifferingOnlyInCaseGetDistinctFiles) {
+    MeshUtil::TextureNameRegistry names;
+    const std::filesystem::path folder = "/tmp/out/vexa_texture/";
+
+    EXPECT_EQ(names.claimFileName(folder, u"A\\\u00C4pfel.jpg", 1), u"\u00C4pfel.png");
+    EXPECT_EQ(names.claimFileName(folder, u"B\\\u00E4pfel.jpg", 2), u"\u00E4pfel_2.png");
+    EXPECT_EQ(names.claimFileName(folder, u"\u0416\u0435\u043B\u0435\u0437\u043E.png", 3),
+              u"\u0416\u0435\u043B\u0435\u0437\u043E.png");
+    EXPECT_EQ(names.claimFileName(folder, u"\u0436\u0415\u041B\u0415\u0417\u041E.tif", 4),
+              u"\u0436\u0415\u041B\u0415\u0417\u041E_4.png");
+    // Different letters are no clash.
+    EXPECT_EQ(names.claimFileName(folder, u"apfel.jpg", 5), u"apfel.png");
+    // Folders compare the same way.
+    EXPECT_EQ(names.claimFileName("/tmp/\u00C9t\u00E9", u"C\\\u00C4pfel.jpg", 6), u"\u00C4pfel.png");
+    EXPECT_EQ(names.claimFileName("/tmp/\u00E9T\u00C9", u"D\\\u00C4PFEL.jpg", 7), u"\u00C4PFEL_7.png");
+}
+
 TEST(TextureNameRegistry, SuffixedNameTakenAsWellGetsACounter) {
     MeshUtil::TextureNameRegistry names;
     const std::filesystem::path folder = "/tmp/live";

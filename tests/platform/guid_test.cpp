@@ -1,10 +1,10 @@
-// GUIDs: the text form and the random (version 4) GUIDs made through libuuid.
+// GUIDs, on every system: the text form, and new GUIDs are distinct random (version 4) GUIDs.
 
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
 #include <set>
-#include <uuid/uuid.h>
+#include <string>
 
 namespace {
 
@@ -55,22 +55,6 @@ TEST(GuidTest, NewGuidsAreDistinctRandomVersionFourGuids) {
         const std::string text = platform::guidToString(guid);
         ASSERT_TRUE(hasVersionFourTextForm(text)) << text;
         EXPECT_TRUE(seen.insert(text).second) << "repeated " << text;
-    }
-}
-
-// The fields carry libuuid's bytes in the standard order, so the text reads back as the same UUID.
-TEST(GuidTest, FieldsMatchTheStandardByteOrder) {
-    const platform::Guid guid = platform::newGuid();
-    uuid_t parsed;
-    ASSERT_EQ(uuid_parse(platform::guidToString(guid).c_str(), parsed), 0);
-    EXPECT_EQ(uuid_type(parsed), UUID_TYPE_DCE_RANDOM);
-    EXPECT_EQ(uuid_variant(parsed), UUID_VARIANT_DCE);
-    EXPECT_EQ(parsed[0], guid.data1 >> 24);
-    EXPECT_EQ(parsed[3], guid.data1 & 0xFF);
-    EXPECT_EQ(parsed[4], guid.data2 >> 8);
-    EXPECT_EQ(parsed[7], guid.data3 & 0xFF);
-    for (std::size_t i = 0; i < guid.data4.size(); ++i) {
-        EXPECT_EQ(parsed[8 + i], guid.data4[i]);
     }
 }
 

@@ -1,15 +1,29 @@
 #pragma once
-// Fixtures shared by the platform tests: environment variables changed for one test and restored
-// after it, and a temporary folder removed with everything in it.
+// Fixtures shared by the platform tests, on POSIX and on Windows: environment variables changed for
+// one test and restored after it, a temporary folder removed with everything in it, and a registry key
+// of the test's own.
+
+#include "util/platform.hpp"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace platform_test {
 
@@ -33,11 +47,16 @@ public:
 
 private:
     static void apply(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+        // An empty value removes the variable on Windows.
+        _putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
         if (value) {
             setenv(name.c_str(), value->c_str(), 1);
         } else {
             unsetenv(name.c_str());
         }
+#endif
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
@@ -47,7 +66,7 @@ public:
     TemporaryFolder() {
         std::random_device random;
         path = std::filesystem::temp_directory_path() /
-               ("vexa_platform_test_" + std::to_string(getpid()) + "_" + std::to_string(random()));
+               ("vexa_platform_test_" + std::to_string(random()) + "_" + std::to_string(random()));
         std::filesystem::create_directories(path);
     }
     ~TemporaryFolder() {
@@ -63,5 +82,52 @@ public:
 private:
     std::filesystem::path path;
 };
+
+// A registry key of the test's own, under which the test creates what it needs; gone afterwards. On
+// POSIX the store lives in a roaming folder of the test's own; on Windows the key is a fresh one in the
+// real hive, deleted with everything below it.
+class ScratchRegistry {
+public:
+    ScratchRegistry()
+        : root(u"SOFTWARE\\VexaPlatformTest\\" +
+               platform::utf8ToUtf16(platform::guidToString(platform::newGuid()))) {
+#ifndef _WIN32
+        environment.set("XDG_CONFIG_HOME", roaming.get().string());
+#endif
+    }
+    ~ScratchRegistry() {
+#ifdef _WIN32
+        const std::wstring key(root.begin(), root.end());
+        RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+#endif
+    }
+    ScratchRegistry(const ScratchRegistry&) = delete;
+    ScratchRegistry& operator=(const ScratchRegistry&) = delete;
+
+    // The scratch key, or a key below it.
+    std::u16string key(std::u16string_view below = {}) const {
+        return below.empty() ? root : root + u"\\" + std::u16string(below);
+    }
+
+private:
+#ifndef _WIN32
+    TemporaryFolder roaming;
+    ScopedEnvironment environment;
+#endif
+    std::u16string root;
+};
+
+inline void writeFile(const std::filesystem::path& file, const std::string& content) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << content;
+}
+
+inline std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
 
 } // namespace platform_test

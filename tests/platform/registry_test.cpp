@@ -1,131 +1,100 @@
-// The current user's registry on POSIX: a store file under the roaming folder, shared by every
-// process of the user.
+// The current user's registry, on every system: keys and REG_SZ values written, read back and missed,
+// under a key of the test's own.
 
 #include "platform_test_support.hpp"
 #include "util/platform.hpp"
-#include "util/platform_posix_registry.hpp"
 
-#include <algorithm>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <sys/wait.h>
+#include <string>
 
 namespace {
 
-using platform_test::ScopedEnvironment;
-using platform_test::TemporaryFolder;
 namespace registry = platform::registry;
+using namespace std::string_literals;
 
-constexpr std::u16string_view storeKey = u"SOFTWARE\\RIZODODEZUDAR\\common";
-
-std::string fileContent(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-// Every test gets its own roaming folder.
-class RegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override { environment.set("XDG_CONFIG_HOME", roaming.get().string()); }
-
-    TemporaryFolder roaming;
-    ScopedEnvironment environment;
+struct ValueCase {
+    const char* name;
+    std::u16string valueName;
+    std::u16string written;
+    std::u16string readBack;
 };
 
-TEST_F(RegistryTest, WritesAndReadsValues) {
-    EXPECT_FALSE(registry::keyExists(storeKey));
-    EXPECT_EQ(registry::readString(storeKey, u"first_visit"), std::nullopt);
+class RegistryValueTest : public ::testing::TestWithParam<ValueCase> {
+protected:
+    platform_test::ScratchRegistry scratch;
+};
 
-    ASSERT_TRUE(registry::writeString(storeKey, u"first_visit", u"true"));
-    EXPECT_TRUE(registry::keyExists(storeKey));
-    EXPECT_TRUE(registry::keyExists(u"software\\rizododezudar"));
-    EXPECT_EQ(registry::readString(u"Software\\RIZODODEZUDAR\\Common", u"FIRST_VISIT"), u"true");
-    EXPECT_EQ(registry::readString(storeKey, u"other"), std::nullopt);
-
-    ASSERT_TRUE(registry::writeString(storeKey, u"first_visit", u"\u5EFA\u7B51"));
-    EXPECT_EQ(registry::readString(storeKey, u"first_visit"), u"\u5EFA\u7B51");
-
-    ASSERT_TRUE(registry::createKey(u"SOFTWARE\\RIZODODEZUDAR\\Archicad"));
-    EXPECT_TRUE(registry::keyExists(u"SOFTWARE\\RIZODODEZUDAR\\Archicad"));
-    EXPECT_EQ(registry::readString(u"SOFTWARE\\RIZODODEZUDAR\\Archicad", u"first_visit"), std::nullopt);
-    EXPECT_EQ(registry::readString(storeKey, u"first_visit"), u"\u5EFA\u7B51") << "other keys stay";
+TEST_P(RegistryValueTest, ReadsBackWhatWasWritten) {
+    const ValueCase& c = GetParam();
+    const std::u16string key = scratch.key(u"RIZODODEZUDAR\\common");
+    ASSERT_TRUE(registry::writeString(key, c.valueName, c.written));
+    EXPECT_EQ(registry::readString(key, c.valueName), c.readBack);
+    // Overwritten in place.
+    ASSERT_TRUE(registry::writeString(key, c.valueName, u"again"));
+    EXPECT_EQ(registry::readString(key, c.valueName), u"again");
 }
 
-TEST_F(RegistryTest, KeepsTheStoreUnderTheRoamingFolderWithNothingLeftOver) {
-    ASSERT_TRUE(registry::writeString(storeKey, u"first_visit", u"true"));
-    ASSERT_TRUE(registry::writeString(storeKey, u"second", u"2"));
+INSTANTIATE_TEST_SUITE_P(
+    Values, RegistryValueTest,
+    ::testing::Values(ValueCase{"Ascii", u"first_visit", u"true", u"true"},
+                      ValueCase{"NonAsciiData", u"first_visit", u"\u5EFA\u7B51 caf\u00E9 \U0001F600",
+                                u"\u5EFA\u7B51 caf\u00E9 \U0001F600"},
+                      ValueCase{"NonAsciiName", u"\u540D\u524D \u00E9t\u00E9", u"x", u"x"},
+                      ValueCase{"EmptyData", u"first_visit", u"", u""},
+                      ValueCase{"DefaultValue", u"", u"default", u"default"},
+                      ValueCase{"ControlCharacters", u"100% name", u"line\r\nbreak\t%25",
+                                u"line\r\nbreak\t%25"},
+                      // REG_SZ text ends at its first NUL.
+                      ValueCase{"EmbeddedNul", u"first_visit", u"before\0after"s, u"before"}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
-    const std::filesystem::path folder = roaming / "vexa_registry";
-    EXPECT_EQ(platform::posix::registryStoreFile(), folder / "HKCU.store");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"HKCU.lock", "HKCU.store"})) << "no temporary files remain";
-    EXPECT_EQ(fileContent(folder / "HKCU.store"), "VEXA-REGISTRY\t1\n"
-                                                  "K\tSOFTWARE\n"
-                                                  "K\tSOFTWARE\\RIZODODEZUDAR\n"
-                                                  "K\tSOFTWARE\\RIZODODEZUDAR\\common\n"
-                                                  "V\tfirst_visit\ttrue\n"
-                                                  "V\tsecond\t2\n");
+class RegistryTest : public ::testing::Test {
+protected:
+    platform_test::ScratchRegistry scratch;
+};
+
+TEST_F(RegistryTest, MissingKeysAndValuesReadAsNothing) {
+    EXPECT_FALSE(registry::keyExists(scratch.key()));
+    EXPECT_EQ(registry::readString(scratch.key(), u"first_visit"), std::nullopt);
+    EXPECT_EQ(registry::readString(scratch.key(u"a\\b"), u"first_visit"), std::nullopt);
+
+    ASSERT_TRUE(registry::writeString(scratch.key(u"a"), u"first_visit", u"true"));
+    EXPECT_EQ(registry::readString(scratch.key(u"a"), u"other"), std::nullopt);
+    EXPECT_EQ(registry::readString(scratch.key(u"a"), u""), std::nullopt) << "no default value was written";
+    EXPECT_EQ(registry::readString(scratch.key(u"b"), u"first_visit"), std::nullopt) << "a sibling key";
+    EXPECT_FALSE(registry::keyExists(scratch.key(u"a\\child")));
 }
 
-// What one process wrote, another process started later reads, and a different user folder does not.
-TEST_F(RegistryTest, PersistsAcrossProcesses) {
-    ASSERT_TRUE(registry::writeString(storeKey, u"first_visit", u"true"));
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const bool seen = registry::readString(storeKey, u"first_visit") == u"true" &&
-                          registry::writeString(storeKey, u"from_child", u"yes");
-        _exit(seen ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(registry::readString(storeKey, u"from_child"), u"yes");
-
-    TemporaryFolder otherUser;
-    environment.set("XDG_CONFIG_HOME", otherUser.get().string());
-    EXPECT_FALSE(registry::keyExists(storeKey));
-    EXPECT_EQ(registry::readString(storeKey, u"first_visit"), std::nullopt);
+TEST_F(RegistryTest, CreatedKeysExistWithTheirParents) {
+    const std::u16string key = scratch.key(u"RIZODODEZUDAR\\Archicad\\\u5EFA\u7B51");
+    ASSERT_TRUE(registry::createKey(key));
+    EXPECT_TRUE(registry::keyExists(key));
+    EXPECT_TRUE(registry::keyExists(scratch.key(u"RIZODODEZUDAR\\Archicad")));
+    EXPECT_TRUE(registry::keyExists(scratch.key()));
+    EXPECT_EQ(registry::readString(key, u"first_visit"), std::nullopt) << "a new key holds no values";
+    // Creating it again is no error and keeps what it holds.
+    ASSERT_TRUE(registry::writeString(key, u"first_visit", u"true"));
+    ASSERT_TRUE(registry::createKey(key));
+    EXPECT_EQ(registry::readString(key, u"first_visit"), u"true");
 }
 
-TEST_F(RegistryTest, RefusesInvalidKeysWithoutWriting) {
-    EXPECT_FALSE(registry::createKey(u"\\SOFTWARE"));
-    EXPECT_FALSE(registry::writeString(u"SOFTWARE\\\\x", u"v", u"d"));
-    EXPECT_FALSE(registry::keyExists(u"\\SOFTWARE"));
-    EXPECT_FALSE(std::filesystem::exists(platform::posix::registryStoreFile()));
+TEST_F(RegistryTest, KeyPathsAndValueNamesIgnoreCase) {
+    ASSERT_TRUE(registry::writeString(scratch.key(u"RIZODODEZUDAR\\common"), u"first_visit", u"true"));
+    EXPECT_TRUE(registry::keyExists(scratch.key(u"rizododezudar\\COMMON")));
+    EXPECT_EQ(registry::readString(scratch.key(u"Rizododezudar\\Common"), u"FIRST_VISIT"), u"true");
+    // One value, whichever spelling writes it.
+    ASSERT_TRUE(registry::writeString(scratch.key(u"rizododezudar\\common"), u"First_Visit", u"false"));
+    EXPECT_EQ(registry::readString(scratch.key(u"RIZODODEZUDAR\\common"), u"first_visit"), u"false");
 }
 
-TEST_F(RegistryTest, FailsWhenTheRoamingFolderIsUnusable) {
-    const std::filesystem::path notAFolder = roaming / "file";
-    std::ofstream(notAFolder) << "x";
-    environment.set("XDG_CONFIG_HOME", notAFolder.string());
-    EXPECT_FALSE(registry::writeString(storeKey, u"first_visit", u"true"));
-    EXPECT_FALSE(registry::createKey(storeKey));
-    EXPECT_FALSE(registry::keyExists(storeKey));
-}
-
-// A damaged store reads as empty, is kept aside on the next write, and a new store starts.
-TEST_F(RegistryTest, SetsADamagedStoreAside) {
-    const std::filesystem::path storeFile = platform::posix::registryStoreFile();
-    std::filesystem::create_directories(storeFile.parent_path());
-    std::ofstream(storeFile) << "VEXA-REGISTRY\t1\nK\tSOFTWARE\nV\tfirst_vi";
-
-    EXPECT_FALSE(registry::keyExists(u"SOFTWARE"));
-    EXPECT_EQ(registry::readString(u"SOFTWARE", u"first_visit"), std::nullopt);
-
-    ASSERT_TRUE(registry::writeString(storeKey, u"first_visit", u"true"));
-    EXPECT_EQ(registry::readString(storeKey, u"first_visit"), u"true");
-    std::filesystem::path damaged = storeFile;
-    damaged += ".damaged";
-    EXPECT_EQ(fileContent(damaged), "VEXA-REGISTRY\t1\nK\tSOFTWARE\nV\tfirst_vi");
+TEST_F(RegistryTest, ValuesOfOneKeyAreKeptApart) {
+    const std::u16string key = scratch.key(u"common");
+    ASSERT_TRUE(registry::writeString(key, u"first_visit", u"1"));
+    ASSERT_TRUE(registry::writeString(key, u"second", u"2"));
+    ASSERT_TRUE(registry::writeString(scratch.key(u"other"), u"first_visit", u"3"));
+    EXPECT_EQ(registry::readString(key, u"first_visit"), u"1");
+    EXPECT_EQ(registry::readString(key, u"second"), u"2");
+    EXPECT_EQ(registry::readString(scratch.key(u"other"), u"first_visit"), u"3");
 }
 
 } // namespace

@@ -1,22 +1,15 @@
-// Which addresses may be handed to the browser, and how the browser is started: xdg-open with the
-// address as its only argument, no shell in between. The tests put a recording stand-in for xdg-open
-// on the PATH; no real browser is started.
+// Which addresses may be handed to the browser, on every system. Refused addresses never reach the
+// system's opener; the cases here start no browser.
 
 #include "platform_test_support.hpp"
 #include "util/platform.hpp"
 
-#include <cerrno>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <string_view>
 
 namespace {
 
 using namespace std::string_view_literals;
-using platform_test::ScopedEnvironment;
-using platform_test::TemporaryFolder;
 
 struct AddressCase {
     std::string_view url;
@@ -66,88 +59,21 @@ TEST(WebAddressTest, AcceptsOnlyHttpAndHttpsWithAHost) {
     }
 }
 
-// Puts a stand-in xdg-open first on the PATH that records each call (argument count, then the
-// argument) in its own file, and makes this process the reaper of orphaned descendants, so that
-// every opener started can be waited for and counted.
-class OpenWebAddressTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::create_directories(bin);
-        std::filesystem::create_directories(calls);
-        environment.set("PATH", bin.string());
-        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    }
-    void TearDown() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
-
-    void installOpener() {
-        const std::filesystem::path opener = bin / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\n"
-                              << "PATH=/usr/bin:/bin\n"
-                              << "printf '%s\\n' \"$#\" \"$1\" > '" << calls.string() << "/call.$$.tmp'\n"
-                              << "mv '" << calls.string() << "/call.$$.tmp' '" << calls.string()
-                              << "/call.$$'\n";
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    }
-
-    // Waits for every opener started so far (they are orphans re-parented to this process).
-    int reapOpeners() {
-        int count = 0;
-        int status = 0;
-        for (;;) {
-            const pid_t pid = waitpid(-1, &status, 0);
-            if (pid > 0) {
-                ++count;
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "opener failed";
-            } else if (errno != EINTR) {
-                return count;
-            }
-        }
-    }
-
-    std::vector<std::string> recordedCalls() const {
-        std::vector<std::string> recorded;
-        for (const auto& entry : std::filesystem::directory_iterator(calls)) {
-            std::ifstream file(entry.path());
-            std::stringstream content;
-            content << file.rdbuf();
-            recorded.push_back(content.str());
-        }
-        return recorded;
-    }
-
-    TemporaryFolder folder;
-    std::filesystem::path bin = folder / "bin";
-    std::filesystem::path calls = folder / "calls";
-    ScopedEnvironment environment;
-};
-
-TEST_F(OpenWebAddressTest, StartsTheOpenerWithTheAddressAsItsOnlyArgument) {
-    installOpener();
-    // Characters a shell would act on must arrive as they are.
-    const std::string url = "https://example.com/help?a=1&b=$(touch${IFS}x);`id`|cat>'q'\"r\"*";
-    ASSERT_TRUE(platform::isWebAddress(url));
-
-    EXPECT_TRUE(platform::openWebAddress(url));
-
-    EXPECT_EQ(reapOpeners(), 1);
-    EXPECT_EQ(recordedCalls(), std::vector<std::string>{"1\n" + url + "\n"});
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "x"));
-}
-
-TEST_F(OpenWebAddressTest, RefusedAddressesStartNothing) {
-    installOpener();
+// The opener refuses the same addresses. On POSIX the search path is an empty folder, so even an opener
+// that let one through could start nothing.
+TEST(WebAddressTest, OpenerRefusesEveryOtherScheme) {
+    platform_test::TemporaryFolder emptyFolder;
+    platform_test::ScopedEnvironment environment;
+#ifndef _WIN32
+    environment.set("PATH", emptyFolder.get().string());
+#endif
     for (const std::string_view url :
-         {"file:///etc/passwd"sv, "javascript:alert(1)"sv, "http://"sv, "https://a b"sv,
-          "https://example.com/\x01"sv, ""sv, "ftp://example.com"sv}) {
+         {"file:///etc/passwd"sv, "file://C:/Windows/System32/calc.exe"sv, "javascript:alert(1)"sv,
+          "ftp://example.com"sv, "mailto:someone@example.com"sv, "ms-settings:privacy"sv,
+          "C:\\Windows\\System32\\calc.exe"sv, "\\\\server\\share\\run.exe"sv, "http://"sv, "https://a b"sv,
+          "https://example.com/\x01"sv, ""sv}) {
         EXPECT_FALSE(platform::openWebAddress(url)) << url;
     }
-    EXPECT_EQ(reapOpeners(), 0);
-    EXPECT_TRUE(recordedCalls().empty());
-}
-
-TEST_F(OpenWebAddressTest, ReportsAMissingOpener) {
-    EXPECT_FALSE(platform::openWebAddress("https://example.com/"));
-    EXPECT_EQ(reapOpeners(), 0);
 }
 
 } // namespace

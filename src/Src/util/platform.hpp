@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -37,6 +38,19 @@ bool canReadAndWrite(const std::filesystem::path& folder);
 // Creates a new folder inside `parent` whose name starts with `prefix` and is unique, open to the
 // current user only (POSIX: mode 0700). Never reuses an existing folder. Empty when it cannot be made.
 std::filesystem::path createPrivateFolder(const std::filesystem::path& parent, std::string_view prefix);
+
+// Moves the finished file `replacement` over `target` (same folder) in one step, so a reader or a crash
+// sees either the old or the new file, never a part of either, and makes the result durable before it
+// returns (Windows: ReplaceFileW, or MoveFileExW with write-through when `target` does not exist yet,
+// retried a few times while another process holds the file; POSIX: fsync of the file, rename, fsync of
+// the folder). `replacement` is left in place when the move fails. Empty when the file was replaced.
+std::error_code replaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target);
+
+// Folds the case of a file name as the system's file names are compared without regard to case: each
+// UTF-16 unit outside the surrogates becomes its simple upper case (Windows: the invariant locale's
+// upper case, as NTFS compares; POSIX: the Unicode upper case of the C.UTF-8 locale). Two names that
+// fold to the same text name the same file there.
+std::u16string foldFileNameCase(std::u16string_view name);
 
 // Full path of the process's executable file (the host's, not the add-on's).
 std::filesystem::path executablePath();

@@ -1,5 +1,4 @@
-// Operating-system services on POSIX systems: XDG folders, libuuid, /proc, the dynamic loader and
-// xdg-open.
+// Operating-system services on POSIX systems: XDG folders, libuuid, /proc and the dynamic loader.
 
 #include "util/platform.hpp"
 
@@ -7,16 +6,11 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <string>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 #include <uuid/uuid.h>
 #include <vector>
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -56,37 +50,6 @@ std::uint32_t bigEndian32(const unsigned char* bytes) {
 
 std::uint16_t bigEndian16(const unsigned char* bytes) {
     return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
-}
-
-// Starts xdg-open on the address and returns at once. An intermediate child starts the opener and
-// exits, so the opener is re-parented and reaped by init: the caller never waits for the browser and
-// no thread of ours outlives the call (the module may be unloaded while the browser runs).
-bool startOpener(const std::string& url) {
-    // Everything the child needs is prepared before fork: after fork only async-signal-safe work.
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* const argv[] = {program.data(), argument.data(), nullptr};
-
-    const pid_t child = fork();
-    if (child < 0) {
-        return false;
-    }
-    if (child == 0) {
-        pid_t opener = 0;
-        const int status = posix_spawnp(&opener, argv[0], nullptr, nullptr, argv, environ);
-        _exit(status == 0 ? 0 : 1);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno == ECHILD) {
-            // The host ignores SIGCHLD, so the system reaped the child and its status is gone.
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -147,13 +110,6 @@ void* findSymbol(LibraryHandle library, const char* name) {
         return nullptr;
     }
     return dlsym(library, name);
-}
-
-bool openWebAddress(std::string_view url) {
-    if (!isWebAddress(url)) {
-        return false;
-    }
-    return startOpener(std::string(url));
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "util/platform_posix_registry.hpp"
 #include "util/platform.hpp"
+#include "util/platform_posix_file.hpp"
 #include "util/platform_registry_store.hpp"
 
 #include <cerrno>
@@ -33,36 +34,7 @@ namespace {
 
 using registry_store::Store;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd = std::exchange(other.fd, -1);
-        }
-        return *this;
-    }
-
-    bool valid() const { return fd >= 0; }
-    int get() const { return fd; }
-    // Closes now and reports a failed close, which is where some file systems report lost writes.
-    bool close() {
-        const int open = std::exchange(fd, -1);
-        return open < 0 || ::close(open) == 0;
-    }
-
-private:
-    void reset() {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    int fd;
-};
+using posix::FileDescriptor;
 
 bool lock(const FileDescriptor& file, int operation) {
     while (flock(file.get(), operation) != 0) {

@@ -117,6 +117,10 @@ std::u16string codePageToWide(std::string_view text, UINT codePage) {
     return fromWide(out.data(), out.size());
 }
 
+constexpr bool isSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
 // The ANSI code page, or UTF-8 where the system runs with UTF-8 as its ANSI code page.
 UINT narrowCodePage() {
     return GetACP() == CP_UTF8 ? CP_UTF8 : CP_ACP;
@@ -226,6 +230,27 @@ std::string utf16ToNarrow(std::u16string_view text) {
 
 std::u16string narrowToUtf16(std::string_view text) {
     return codePageToWide(text, narrowCodePage());
+}
+
+std::u16string foldFileNameCase(std::u16string_view name) {
+    if (name.empty() || name.size() > static_cast<std::size_t>(INT_MAX)) {
+        return std::u16string(name);
+    }
+    // The invariant locale's upper case without linguistic rules maps unit for unit, as NTFS compares
+    // names; surrogates stay as they are on every system.
+    const std::wstring text = toWide(name);
+    std::wstring upper(text.size(), L'\0');
+    const int length = static_cast<int>(text.size());
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), length, upper.data(), length,
+                      nullptr, nullptr, 0) != length) {
+        return std::u16string(name);
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isSurrogate(text[i])) {
+            upper[i] = text[i];
+        }
+    }
+    return fromWide(upper.data(), upper.size());
 }
 
 namespace registry {

@@ -104,12 +104,15 @@ bool setTextureFolder(const std::string& folder) {
         }
     }
 
-    // The new content goes into a file beside the old one, which is then replaced in one step: a crash
-    // or a full disk during the write leaves the previous settings intact.
+    // The new content goes into a file beside the old one, which is then replaced in one step and made
+    // durable: a crash or a full disk during the write leaves the previous settings intact.
     const std::filesystem::path temporary = temporaryFileBeside(file);
     try {
         writeDocument(temporary, folder);
-        std::filesystem::rename(temporary, file);
+        if (const std::error_code error = platform::replaceFile(temporary, file)) {
+            throw std::filesystem::filesystem_error("cannot replace the settings file", temporary, file,
+                                                    error);
+        }
         return true;
     } catch (const pt::xml_parser_error& e) {
         VEXA_LOG_ERROR("{}", e.what());

@@ -1,5 +1,7 @@
 #include "vexac_Exporter/TextureNaming.hpp"
 
+#include "util/platform.hpp"
+
 #include <string>
 
 namespace MeshUtil {
@@ -10,23 +12,13 @@ constexpr bool isSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-std::u16string asciiLower(std::u16string_view text) {
-    std::u16string folded(text);
-    for (char16_t& c : folded) {
-        if (c >= u'A' && c <= u'Z') {
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        }
-    }
-    return folded;
-}
-
 std::u16string decimal(std::int64_t value) {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());
 }
 
 std::u16string folderKey(const std::filesystem::path& folder) {
-    std::u16string key = asciiLower(folder.lexically_normal().generic_u16string());
+    std::u16string key = platform::foldFileNameCase(folder.lexically_normal().generic_u16string());
     while (key.size() > 1 && key.back() == u'/') {
         key.pop_back();
     }
@@ -90,7 +82,7 @@ std::u16string TextureNameRegistry::claimFileName(const std::filesystem::path& f
         } else if (attempt > 1) {
             candidate = base + u"_" + decimal(index) + u"_" + decimal(attempt) + u".png";
         }
-        const std::u16string fileKey = folderPart + u"/" + asciiLower(candidate);
+        const std::u16string fileKey = folderPart + u"/" + platform::foldFileNameCase(candidate);
         const auto [holder, inserted] = ownerByFile.try_emplace(fileKey, owner);
         if (inserted || holder->second == owner) {
             fileByTexture.emplace(std::move(textureKey), candidate);

@@ -29,8 +29,8 @@ public:
     // held by a different texture name gets stem + "_" + index + ".png" (then "_2", "_3"... appended if
     // that is held as well). The same texture name always gets the same file name back, except a name
     // without a stem (empty, or ending in a separator), which says nothing about the image and so is
-    // told apart by the index. File names are compared without regard to ASCII case, as the file
-    // systems the packages end up on do.
+    // told apart by the index. File names are compared without regard to case (Unicode simple case,
+    // platform::foldFileNameCase), as the Windows file systems the packages end up on do.
     std::u16string claimFileName(const std::filesystem::path& folder, std::u16string_view textureName,
                                  std::int32_t index);
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Cross-compiles the platform services' Windows implementation with their tests (tests/windows) and runs
+# the test program under wine, in a private wine prefix inside the build folder, without a display.
+# Extra arguments go to the test program (e.g. --gtest_filter=Win32*). The last line printed is the
+# test program's summary; the exit status is the test program's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/windows
+for tool in x86_64-w64-mingw32-g++-posix cmake ninja; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "test-windows: $tool not found (scripts/setup.sh installs it)" >&2
+        exit 1
+    fi
+done
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
+    echo "test-windows: wine64 not found (scripts/setup.sh installs it)" >&2
+    exit 1
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S tests/windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || {
+    cat "$build/build.log" >&2
+    echo "test-windows: the Windows build failed" >&2
+    exit 1
+}
+
+# A prefix of our own, made on first use; no display, no debug channels, and no offer to install
+# Mono or Gecko (the tests need neither).
+export WINEPREFIX="$PWD/$build/wineprefix"
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINELOADER="$wine"
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "test-windows: making the wine prefix $WINEPREFIX"
+    "$wine" wineboot --init >/dev/null 2>&1
+    "$wineserver" -w
+fi
+
+status=0
+"$wine" "$build/test_platform.exe" "$@" 2>"$build/wine-stderr.log" || status=$?
+"$wineserver" -w >/dev/null 2>&1 || true
+# Test failures end with the summary; anything else (a crash, a missing DLL) shows wine's messages.
+if [ "$status" -gt 1 ]; then
+    cat "$build/wine-stderr.log" >&2
+fi
+exit "$status"
