@@ -2,16 +2,20 @@
 
 #include "InputChecks.hpp"
 
+#include "sim/FakeServices.hpp"
 #include "sim/Host.hpp"
 #include "sim/RendererProbe.hpp"
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +40,8 @@ constexpr const char* usage =
     "  --transcript FILE       also write the transcript to FILE\n"
     "  --empty-slot NAME       leave a slot of the host's function table empty (repeatable)\n"
     "  --no-strict             take the add-on's host calls from any thread (default: main thread only)\n"
+    "  --fake-services         start recording fake web services on 127.0.0.1 and point the add-on at them\n"
+    "                          (also when the script has a \"services\" line)\n"
     "  --quiet                 print only the outcome\n";
 
 struct Arguments {
@@ -50,6 +56,7 @@ struct Arguments {
     bool open = true;
     bool quiet = false;
     bool strict = true;
+    bool fakeServices = false;
 };
 
 std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, std::ostream& err, bool* help) {
@@ -70,6 +77,8 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, st
             args.open = false;
         } else if (flag == "--no-strict") {
             args.strict = false;
+        } else if (flag == "--fake-services") {
+            args.fakeServices = true;
         } else if (flag == "--quiet") {
             args.quiet = true;
         } else if (flag == "--help" || flag == "-h") {
@@ -169,12 +178,42 @@ std::string rendererConfigProblem() {
            error->value("message", std::string());
 }
 
+// The fake services, when asked for, with the update answer of the script's first "services update"
+// line (the add-on asks once, while it loads). The add-on reads their addresses from the services file
+// named by VEXAC_SERVICES and opens web addresses through the recording opener first on PATH.
+std::unique_ptr<FakeServices> startFakeServices(const Arguments& args, const Scenario& scenario) {
+    std::optional<UpdateAnswer> answer;
+    for (const Step& step : scenario.steps) {
+        if (const auto* update = std::get_if<step::ServicesUpdate>(&step.action)) {
+            answer = UpdateAnswer{update->status, update->body, update->delay};
+            break;
+        }
+    }
+    if (!answer && !args.fakeServices) {
+        return nullptr;
+    }
+    fs::path folder;
+    if (const char* scratch = std::getenv("SCENARIO_TMP"); scratch != nullptr && scratch[0] != '\0') {
+        folder = fs::path(scratch) / "services";
+    } else {
+        folder = fs::temp_directory_path() / ("vexac-sim-services-" + std::to_string(::getpid()));
+    }
+    auto services = std::make_unique<FakeServices>(folder, answer.value_or(UpdateAnswer{}));
+    ::setenv("VEXAC_SERVICES", services->servicesFile().c_str(), 1);
+    const char* path = std::getenv("PATH");
+    const std::string searchPath = services->openerFolder().string() +
+                                   (path != nullptr && path[0] != '\0' ? ":" + std::string(path) : "");
+    ::setenv("PATH", searchPath.c_str(), 1);
+    return services;
+}
+
 int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     // The script and the files named are checked first: a mistake is reported before anything is loaded.
     const Scenario scenario = readScenario(args.script);
     if (args.transcript) {
         detail::requireWritableFile(*args.transcript, "transcript file");
     }
+    const std::unique_ptr<FakeServices> services = startFakeServices(args, scenario);
     if (args.rendererConfig) {
         checkRendererConfig(*args.rendererConfig);
         ::setenv("VEXA_STANDIN_CONFIG", fs::absolute(*args.rendererConfig).c_str(), 1);
@@ -187,6 +226,10 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     options.emptySlots = args.emptySlots;
     options.strict = args.strict;
     Host host(loadScene(args.scene), options);
+    if (services) {
+        host.transcript().add(LineKind::Host, "fake services at " + services->baseAddress() +
+                                                  ", requests in " + services->requestLog().string());
+    }
 
     // A transcript that cannot be written fails the run: whoever asked for it relies on it.
     bool transcriptWritten = true;
@@ -221,6 +264,7 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     }
 
     ScenarioRunner runner(host);
+    runner.setServices(services.get());
     ScenarioResult result = runner.run(scenario);
     // Asked before quitting: unloading the add-on may unload the stand-in too.
     const std::string configProblem = args.rendererConfig ? rendererConfigProblem() : std::string();

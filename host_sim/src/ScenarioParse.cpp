@@ -344,6 +344,10 @@ const std::map<std::string, Parser>& parsers() {
         {"expect-render-path", parseExpectRenderPath},
         {"expect-file-text", parseExpectFileText},
         {"expect-archive", parseExpectArchive},
+        {"services", parseServices},
+        {"expect-request", parseExpectRequest},
+        {"expect-no-request", parseExpectNoRequest},
+        {"expect-opened", parseExpectOpened},
     };
     return table;
 }

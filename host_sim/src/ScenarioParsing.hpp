@@ -37,5 +37,11 @@ StepAction parseExpectRenderPath(const Words& words);
 StepAction parseExpectFileText(const Words& words);
 // expect-archive PATH NAME...
 StepAction parseExpectArchive(const Words& words);
+// services update STATUS ["BODY"] [delay MS]; expect-request TARGET ["TEXT"];
+// expect-no-request TARGET ["TEXT"]; expect-opened "TEXT"|none
+StepAction parseServices(const Words& words);
+StepAction parseExpectRequest(const Words& words);
+StepAction parseExpectNoRequest(const Words& words);
+StepAction parseExpectOpened(const Words& words);
 
 } // namespace sim::parsing

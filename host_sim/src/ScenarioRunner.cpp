@@ -3,6 +3,7 @@
 #include "ArchiveChecks.hpp"
 #include "InputChecks.hpp"
 #include "RendererChecks.hpp"
+#include "ServicesChecks.hpp"
 #include "sim/RendererProbe.hpp"
 #include "sim/TextUtil.hpp"
 
@@ -259,6 +260,14 @@ void ScenarioRunner::execute(const Step& current) {
                 }
             },
             [&](const step::ExpectArchive& s) { archive_checks::expectArchiveEntries(s.path, s.entries); },
+            [&](const step::ServicesUpdate& s) {
+                if (services == nullptr) {
+                    throw HostError("no fake services run");
+                }
+                services->setUpdateAnswer(UpdateAnswer{s.status, s.body, s.delay});
+            },
+            [&](const step::ExpectRequest& s) { services_checks::expectRequest(services, s); },
+            [&](const step::ExpectOpened& s) { services_checks::expectOpened(services, s); },
         },
         current.action);
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs one scenario file in vexac-sim as a user would, with the user's folders (settings, the renderer's
-# installation file, textures, logs) in a fresh temporary folder that is removed afterwards.
+# installation file, textures, logs) in a fresh temporary folder that is removed afterwards. The add-on's
+# web services are recording fakes on 127.0.0.1 (--fake-services): no scenario reaches the network or
+# starts a browser.
 #   run-scenario.sh VEXAC_SIM SCENE SCRIPT
 set -euo pipefail
 sim=$1
@@ -12,9 +14,9 @@ trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_STATE_HOME="$scratch/state"
 export SCENARIO_TMP="$scratch/work"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$SCENARIO_TMP"
-unset VEXA_STANDIN_CONFIG AC_LOG_LEVEL
+unset VEXA_STANDIN_CONFIG AC_LOG_LEVEL VEXAC_SERVICES
 
-"$sim" --scene "$scene" --script "$script" --transcript "$scratch/transcript.txt" --quiet && status=0 || status=$?
+"$sim" --scene "$scene" --script "$script" --fake-services --transcript "$scratch/transcript.txt" --quiet && status=0 || status=$?
 if [ "$status" -ne 0 ]; then
     cat "$scratch/transcript.txt" 2>/dev/null || true
 fi

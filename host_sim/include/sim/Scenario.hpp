@@ -160,6 +160,19 @@ struct ExpectArchive {
     std::string path;
     std::vector<std::string> entries; // in order
 };
+struct ServicesUpdate { // the fake update service's answer (read before the add-on loads)
+    int status = 200;
+    std::string body;
+    std::chrono::milliseconds delay{0};
+};
+struct ExpectRequest {
+    std::string target;              // part of the request's path and query
+    std::optional<std::string> text; // part of its body
+    bool present = true;
+};
+struct ExpectOpened {
+    std::optional<std::string> text; // absent: "none" (no web address was opened)
+};
 } // namespace step
 
 using StepAction =
@@ -170,7 +183,8 @@ using StepAction =
                  step::ExpectAlert, step::ExpectFile, step::ExpectPalette, step::ExpectTranscript, step::Echo,
                  step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
                  step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
-                 step::ExpectFileText, step::ExpectArchive>;
+                 step::ExpectFileText, step::ExpectArchive, step::ServicesUpdate, step::ExpectRequest,
+                 step::ExpectOpened>;
 
 struct Step {
     int line = 0;

@@ -3,6 +3,7 @@
 // its main-thread tasks; a step fails when its action or its check fails, or when the host wrote an
 // error line while the step ran. The run stops at the first failed step.
 
+#include "sim/FakeServices.hpp"
 #include "sim/Host.hpp"
 #include "sim/Scenario.hpp"
 
@@ -23,12 +24,15 @@ public:
     explicit ScenarioRunner(Host& host) : host(host) {}
 
     ScenarioResult run(const Scenario& scenario);
+    // The fake services the service commands and checks act on (none: they fail).
+    void setServices(FakeServices* fakeServices) { services = fakeServices; }
 
 private:
     // Carries out one step; throws HostError (or another exception) when it fails.
     void execute(const Step& step);
 
     Host& host;
+    FakeServices* services = nullptr;
     std::size_t dialogCursor = 0; // records before this index have been matched by expect-dialog
     std::size_t alertCursor = 0;  // the same for expect-alert
     std::size_t passCursor = 0;   // renderer passes before this index have been checked by expect-pass

@@ -12,10 +12,11 @@ void setUpdatePresenter(UpdatePresenter newPresenter) {
     presenter = std::move(newPresenter);
 }
 
-void showUpdateResult(bool explicitCheck) {
+bool showUpdateResult(bool explicitCheck) {
     if (presenter) {
-        presenter(explicitCheck);
+        return presenter(explicitCheck);
     }
+    return true;
 }
 
 } // namespace update

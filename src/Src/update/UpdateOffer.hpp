@@ -8,11 +8,13 @@
 namespace update {
 
 // explicitCheck: the user asked (About's "Check Update"), so "already the newest" is shown too.
-using UpdatePresenter = std::function<void(bool explicitCheck)>;
+// Returns false when nothing could be presented yet (the automatic presentation while the request
+// still runs): the caller asks again at its next occasion.
+using UpdatePresenter = std::function<bool(bool explicitCheck)>;
 
 void setUpdatePresenter(UpdatePresenter presenter);
 
-// Presents the outcome through the registered presenter; nothing without one.
-void showUpdateResult(bool explicitCheck);
+// Presents the outcome through the registered presenter; nothing (and true) without one.
+bool showUpdateResult(bool explicitCheck);
 
 } // namespace update

@@ -5,7 +5,11 @@
 #include "DirectLinker/SceneSync.hpp"
 #include "HostCalls.hpp"
 #include "RS.hpp"
+#include "common_utils/analytics.hpp"
+#include "renderer/RendererLibrary.hpp"
 #include "ui/VexaCPalette.hpp"
+#include "update/UpdateCheck.hpp"
+#include "update/Version.hpp"
 #include "util/Log.hpp"
 #include "util/ParallelWorkers.hpp"
 #include "util/logging.hpp"
@@ -18,12 +22,36 @@
 #include "vexac/ResourceIds.hpp"
 #include "vexac/UpdateFiles.hpp"
 
+#include <array>
 #include <exception>
 
 namespace {
 
 // The add-on type the host receives from this add-on on every start.
 constexpr std::int32_t kAddOnTypeCode = 2;
+
+// The analytics channels are keyed by product 1 and the host's name and version.
+constexpr int kProductCode = 1;
+constexpr const char* kHostMajorVersion = "28";
+
+void startAnalytics() {
+    analytics::init(kProductCode, u"Archicad");
+    analytics::track_ga("P_ac_launch", {{"dcc_version", kHostMajorVersion},
+                                        {"dcc_language", "English"},
+                                        {"p_version", update::kCurrentVersion}});
+    // The renderer's client id identifies the installation from here on: a zero-filled buffer, the
+    // text up to the first NUL.
+    std::array<char, 33> cid{};
+    renderer::rendererLibrary().VexaGetCid(cid.data(), static_cast<std::int32_t>(cid.size()));
+    cid.back() = '\0';
+    analytics::start(kProductCode, cid.data(),
+                     {{"dcc_version", std::string("archicad_") + kHostMajorVersion},
+                      {"platform_type", std::string("synclive")},
+                      {"sync_version", std::string(update::kCurrentVersion)},
+                      {"if_live", true},
+                      {"cid", std::string(cid.data())},
+                      {"env", std::string("CN")}});
+}
 
 } // namespace
 
@@ -44,7 +72,12 @@ std::int32_t CheckAddOnEnvironment(API_EnvirParams* envir) {
 }
 
 GSErrCode RegisterAddOnInterface() {
-    // To come: the background update request starts here (checkForUpdate), its result ignored.
+    try {
+        // Asks the update service in the background; the answer is presented later.
+        (void)update::checkForUpdate();
+    } catch (...) {
+        // The check is a service: it never stops the registration.
+    }
     try {
         return vexac::registerMenuCommands();
     } catch (...) {
@@ -56,8 +89,11 @@ GSErrCode Initialize() {
     util::initLogging();
     VEXA_LOG_TRACE("");
 
-    // To come, in this order: analytics::init (product 1, "Archicad"), the
-    // GA-only event "P_ac_launch", the renderer library's client id (VexaGetCid) and analytics::start.
+    try {
+        startAnalytics();
+    } catch (...) {
+        // Reporting never stops the add-on.
+    }
 
     GSErrCode result = NoError;
     try {
@@ -101,7 +137,14 @@ GSErrCode FreeData() {
     } catch (const std::exception& e) {
         VEXA_LOG_ERROR("{}", e.what());
     }
-    // To come: the usage statistics report "S_statistics", then
-    // analytics::shutdown.
+    try {
+        analytics::statistics_report();
+        // No thread outlives the module: the analytics dispatcher flushes (bounded) and is joined, the
+        // update request is aborted and joined.
+        analytics::shutdown();
+        update::stopUpdateCheck();
+    } catch (...) {
+        // Nothing reaches the host.
+    }
     return NoError;
 }

@@ -9,6 +9,7 @@
 #include "ui/Messages.hpp"
 #include "ui/SettingDialog.hpp"
 #include "ui/VexaCPalette.hpp"
+#include "update/UpdatePresentation.hpp"
 #include "update/Version.hpp"
 #include "util/Log.hpp"
 #include "util/platform.hpp"
@@ -58,8 +59,13 @@ GSErrCode settings(const API_MenuParams& params) {
     return result;
 }
 
-GSErrCode help(const API_MenuParams& /*params*/) {
-    return NoError;
+GSErrCode help(const API_MenuParams& params) {
+    return Host::callCommand("Online Help Function", [&params]() -> GSErrCode {
+        if (params.menuItemRef.itemIndex == cmd::ItemIndex) {
+            update::openHelpPage();
+        }
+        return NoError;
+    });
 }
 
 GSErrCode about(const API_MenuParams& params) {

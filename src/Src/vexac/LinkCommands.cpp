@@ -85,8 +85,8 @@ GSErrCode startVexaRender(const API_MenuParams& params) {
         return NoError;
     }
     ModeFlags& flags = modes();
-    if (flags.updateCheckPending) {
-        update::showUpdateResult(false);
+    // Shown once per run; while the check still runs nothing is shown and the next Start asks again.
+    if (flags.updateCheckPending && update::showUpdateResult(false)) {
         flags.updateCheckPending = false;
     }
     if (!firstItem || !IsIn3DWindow(true)) {

@@ -1,5 +1,7 @@
 #include "vexac_Exporter/TextureExport.hpp"
 
+#include "common_utils/analytics.hpp"
+
 #include "FTM.hpp"
 #include "GX.hpp"
 #include "IO.hpp"
@@ -114,6 +116,7 @@ TextureDataPtr writeTexture(const PendingTexture& pending) {
     if (written != NoError) {
         return {};
     }
+    analytics::statistics_set_map_formats({"png"});
     return std::make_shared<TextureData>(pending.record);
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+// The Sensors Analytics channel's client: set up with a distinct id and its identities, super
+// properties registered once, events recorded with typed properties and flushed as JSON records to the
+// receiver's "/sa?project=..." address. Pure building and a queue here; the facade guards the client
+// with its state lock and hands the flushed requests to the dispatcher.
+
+#include "common_utils/HttpClient.hpp"
+#include "common_utils/analytics.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace analytics {
+
+class SensorsClient {
+public:
+    // Refuses (nullopt) an empty distinct id or an address that is not http(s).
+    static std::optional<SensorsClient> initialise(const std::string& serverAddress,
+                                                   const std::string& distinctId, bool isLoginId,
+                                                   const TextProperties& identities);
+
+    void registerSuperProperties(const Properties& properties);
+    // Records one event with the super properties and `properties` (the event's own values win).
+    void track(const std::string& name, const Properties& properties, std::int64_t timeMs);
+    // The queued records as requests of at most 50 records each; the queue is empty afterwards.
+    std::vector<http::Request> flush();
+
+    const std::string& serverAddress() const { return address; }
+
+private:
+    SensorsClient() = default;
+    std::string address;
+    std::string distinctId;
+    bool loginId = false;
+    nlohmann::json identities;
+    nlohmann::json superProperties = nlohmann::json::object();
+    std::vector<nlohmann::json> records;
+};
+
+// The receiver's address for a product code: "/sa?project=production" above 2, else "/sa?project=default".
+std::string sensorsServerAddress(const std::string& baseAddress, int productCode);
+
+} // namespace analytics

@@ -1,0 +1,44 @@
+#pragma once
+// The addresses and credentials of the services the add-on talks to: the update service, the help page,
+// the Google Analytics collection endpoint with its measurement ids and API secrets, the Sensors
+// Analytics receiver and the support e-mail address. They are settings: a JSON file beside the settings
+// file ("vexac_services.json"; the environment variable VEXAC_SERVICES names another file) overrides
+// the built-in defaults, which lie under the reserved ".invalid" domain and so reach nobody.
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+namespace services {
+
+// One Google Analytics credential pair.
+struct GaCredentials {
+    std::string measurementId;
+    std::string apiSecret;
+};
+
+struct Services {
+    std::string updateService;    // "updateService": base address of the update service
+    std::string helpPage;         // "helpPage": the online help page
+    std::string googleAnalytics;  // "googleAnalytics": base address of the collection endpoint
+    std::string sensorsAnalytics; // "sensorsAnalytics": base address of the Sensors receiver
+    std::string supportEmail;     // "supportEmail"
+    // "googleAnalyticsCredentials": the pairs of product codes 1 to 4, in that order.
+    std::array<GaCredentials, 4> gaCredentials;
+};
+
+// The built-in defaults.
+Services defaults();
+
+// The services file's location: $VEXAC_SERVICES when set and not empty, else the settings folder's
+// "vexac_services.json".
+std::filesystem::path servicesFilePath();
+
+// Reads the file at `path` over the defaults: a missing file gives the defaults; a missing key or one
+// of the wrong type keeps its default; a malformed file is logged and gives the defaults. Never throws.
+Services loadFrom(const std::filesystem::path& path);
+
+// loadFrom(servicesFilePath()).
+Services load();
+
+} // namespace services
