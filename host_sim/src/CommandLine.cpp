@@ -1,8 +1,10 @@
 #include "sim/CommandLine.hpp"
 
 #include "sim/Host.hpp"
+#include "sim/RendererProbe.hpp"
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
+#include "sim/Snapshot.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +33,10 @@ constexpr const char* usage =
     "  --transcript FILE       also write the transcript to FILE\n"
     "  --empty-slot NAME       leave a slot of the host's function table empty (repeatable)\n"
     "  --no-strict             take the add-on's host calls from any thread (default: main thread only)\n"
+    "  --preview               serve the renderer stand-in's 3D preview on 127.0.0.1 (the address is "
+    "printed)\n"
+    "  --snapshot FILE         at the end of the run, save the preview's picture as FILE (PNG; implies "
+    "--preview)\n"
     "  --quiet                 print only the outcome\n";
 
 struct Arguments {
@@ -41,7 +47,9 @@ struct Arguments {
     std::optional<fs::path> saveFile;
     std::optional<fs::path> folder;
     std::optional<fs::path> transcript;
+    std::optional<fs::path> snapshot;
     std::vector<std::string> emptySlots;
+    bool preview = false;
     bool open = true;
     bool quiet = false;
     bool strict = true;
@@ -67,12 +75,14 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, st
             args.strict = false;
         } else if (flag == "--quiet") {
             args.quiet = true;
+        } else if (flag == "--preview") {
+            args.preview = true;
         } else if (flag == "--help" || flag == "-h") {
             *help = true;
             return std::nullopt;
         } else if (flag == "--scene" || flag == "--script" || flag == "--addon" ||
                    flag == "--renderer-config" || flag == "--save-file" || flag == "--folder" ||
-                   flag == "--transcript" || flag == "--empty-slot") {
+                   flag == "--transcript" || flag == "--empty-slot" || flag == "--snapshot") {
             if (!(v = value())) {
                 return std::nullopt;
             }
@@ -91,6 +101,9 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, st
                 args.folder = fs::path(*v);
             } else if (flag == "--transcript") {
                 args.transcript = fs::path(*v);
+            } else if (flag == "--snapshot") {
+                args.snapshot = fs::path(*v);
+                args.preview = true;
             } else {
                 args.emptySlots.push_back(*v);
             }
@@ -158,6 +171,10 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
         }
     };
     try {
+        if (args.preview) {
+            // Before the add-on loads, so its first pass is shown; the address is printed when it runs.
+            RendererProbe::configure(R"({"preview": true})");
+        }
         const std::size_t mark = host.transcript().size();
         host.load(args.addOn.value_or(defaultAddOnPath()));
         const std::string failure =
@@ -179,6 +196,14 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
 
     ScenarioRunner runner(host);
     ScenarioResult result = runner.run(scenario);
+    if (args.snapshot && result.passed) {
+        try {
+            snapshotRendererPreview(host, *args.snapshot);
+        } catch (const std::exception& e) {
+            result.passed = false;
+            result.message = std::string("snapshot: ") + e.what();
+        }
+    }
     if (host.hasAddOn()) {
         const std::size_t mark = host.transcript().size();
         host.quit();

@@ -339,6 +339,11 @@ const std::map<std::string, Parser>& parsers() {
         {"expect-render-path", parseExpectRenderPath},
         {"expect-file-text", parseExpectFileText},
         {"expect-archive", parseExpectArchive},
+        {"snapshot",
+         [](const Words& w) -> StepAction {
+             expectCount(w, 1, 1, "snapshot FILE.png");
+             return step::Snapshot{w[1]};
+         }},
     };
     return table;
 }

@@ -160,6 +160,9 @@ struct ExpectArchive {
     std::string path;
     std::vector<std::string> entries; // in order
 };
+struct Snapshot {
+    std::string path; // the PNG file the preview's picture is saved as
+};
 } // namespace step
 
 using StepAction =
@@ -170,7 +173,7 @@ using StepAction =
                  step::ExpectAlert, step::ExpectFile, step::ExpectPalette, step::ExpectTranscript, step::Echo,
                  step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
                  step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
-                 step::ExpectFileText, step::ExpectArchive>;
+                 step::ExpectFileText, step::ExpectArchive, step::Snapshot>;
 
 struct Step {
     int line = 0;
