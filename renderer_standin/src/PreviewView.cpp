@@ -30,10 +30,16 @@ std::vector<double> transformNumbers(const std::string& text) {
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
+        double value = 0.0;
         std::size_t used = 0;
-        const double value = std::stod(item, &used);
-        if (!std::isfinite(value)) {
-            throw std::runtime_error("a light transform holds a number out of range");
+        try {
+            value = std::stod(item, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || item.find_first_not_of(" \t\r\n", used) != std::string::npos ||
+            !std::isfinite(value)) {
+            throw std::runtime_error("a light transform holds \"" + item + "\", which is no number");
         }
         numbers.push_back(value);
     }
