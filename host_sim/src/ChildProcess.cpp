@@ -42,7 +42,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::file
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
     // A group of its own (its id is the child's pid): the browser's helper processes end with it.
     posix_spawnattr_setpgroup(&setup.attributes, 0);

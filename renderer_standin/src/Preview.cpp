@@ -15,10 +15,14 @@ Preview::~Preview() {
     server_.reset();
 }
 
+namespace {
+// An object of this library: dladdr names the file it was loaded from.
+const char kThisLibrary = 0;
+} // namespace
+
 std::filesystem::path Preview::pageFolder() {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<const void*>(&Preview::pageFolder), &info) == 0 ||
-        info.dli_fname == nullptr) {
+    if (::dladdr(&kThisLibrary, &info) == 0 || info.dli_fname == nullptr) {
         return std::filesystem::path("preview");
     }
     return std::filesystem::path(info.dli_fname).parent_path() / "preview";
