@@ -9,6 +9,7 @@ packages=(
   libtinygltf-dev libstb-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   libbenchmark-dev g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix googletest wine64 wine unzip zip
   zipcmp zipmerge ziptool xdg-utils
+  chromium
 )
 
 missing=()
@@ -17,11 +18,21 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# npm comes with some Node.js installations and as a package of its own with Debian's.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# three.js for the renderer stand-in's preview page, at the version package-lock.json pins, into a
+# git-ignored node_modules folder (the stand-in serves it itself).
+preview="$(cd "$(dirname "$0")/.." && pwd)/renderer_standin/preview"
+if [ ! -f "$preview/node_modules/three/package.json" ]; then
+  echo "Installing three.js for the preview page"
+  (cd "$preview" && npm ci --no-audit --no-fund --silent >/dev/null)
+fi

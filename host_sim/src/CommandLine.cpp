@@ -7,6 +7,7 @@
 #include "sim/RendererProbe.hpp"
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
+#include "sim/Snapshot.hpp"
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -42,6 +43,10 @@ constexpr const char* usage =
     "  --no-strict             take the add-on's host calls from any thread (default: main thread only)\n"
     "  --fake-services         start recording fake web services on 127.0.0.1 and point the add-on at them\n"
     "                          (also when the script has a \"services\" line)\n"
+    "  --preview               serve the renderer stand-in's 3D preview on 127.0.0.1 (the address is "
+    "printed)\n"
+    "  --snapshot FILE         at the end of the run, save the preview's picture as FILE (PNG; implies "
+    "--preview)\n"
     "  --quiet                 print only the outcome\n";
 
 struct Arguments {
@@ -52,7 +57,9 @@ struct Arguments {
     std::optional<fs::path> saveFile;
     std::optional<fs::path> folder;
     std::optional<fs::path> transcript;
+    std::optional<fs::path> snapshot;
     std::vector<std::string> emptySlots;
+    bool preview = false;
     bool open = true;
     bool quiet = false;
     bool strict = true;
@@ -81,12 +88,14 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, st
             args.fakeServices = true;
         } else if (flag == "--quiet") {
             args.quiet = true;
+        } else if (flag == "--preview") {
+            args.preview = true;
         } else if (flag == "--help" || flag == "-h") {
             *help = true;
             return std::nullopt;
         } else if (flag == "--scene" || flag == "--script" || flag == "--addon" ||
                    flag == "--renderer-config" || flag == "--save-file" || flag == "--folder" ||
-                   flag == "--transcript" || flag == "--empty-slot") {
+                   flag == "--transcript" || flag == "--empty-slot" || flag == "--snapshot") {
             if (!(v = value())) {
                 return std::nullopt;
             }
@@ -105,6 +114,9 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, st
                 args.folder = fs::path(*v);
             } else if (flag == "--transcript") {
                 args.transcript = fs::path(*v);
+            } else if (flag == "--snapshot") {
+                args.snapshot = fs::path(*v);
+                args.preview = true;
             } else {
                 args.emptySlots.push_back(*v);
             }
@@ -244,6 +256,10 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
         }
     };
     try {
+        if (args.preview) {
+            // Before the add-on loads, so its first pass is shown; the address is printed when it runs.
+            RendererProbe::configure(R"({"preview": true})");
+        }
         const std::size_t mark = host.transcript().size();
         host.load(args.addOn.value_or(defaultAddOnPath()));
         const std::string failure =
@@ -268,6 +284,14 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     ScenarioResult result = runner.run(scenario);
     // Asked before quitting: unloading the add-on may unload the stand-in too.
     const std::string configProblem = args.rendererConfig ? rendererConfigProblem() : std::string();
+    if (args.snapshot && result.passed) {
+        try {
+            snapshotRendererPreview(host, *args.snapshot);
+        } catch (const std::exception& e) {
+            result.passed = false;
+            result.message = std::string("snapshot: ") + e.what();
+        }
+    }
     if (host.hasAddOn()) {
         const std::size_t mark = host.transcript().size();
         host.quit();

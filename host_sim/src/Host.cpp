@@ -356,6 +356,9 @@ std::size_t Host::reportRendererFaults() {
     for (std::string& fault : faults) {
         lines.add(LineKind::Error, std::move(fault));
     }
+    if (const std::optional<std::string> address = renderer.takeNewPreviewAddress()) {
+        lines.add(LineKind::Host, "renderer preview: " + *address);
+    }
     return faults.size();
 }
 

@@ -92,6 +92,25 @@ std::string RendererProbe::passesJson() {
     return inspect(requireLoaded(), "VexaStandin_PassesJson");
 }
 
+std::string RendererProbe::previewJson() {
+    return inspect(requireLoaded(), "VexaStandin_PreviewJson");
+}
+
+std::optional<std::string> RendererProbe::takeNewPreviewAddress() {
+    void* handle = vexa_standin::loadedLibrary();
+    if (handle == nullptr) {
+        return std::nullopt;
+    }
+    const nlohmann::json preview = nlohmann::json::parse(inspect(handle, "VexaStandin_PreviewJson"));
+    const auto address = preview.find("address");
+    if (address == preview.end() || !address->is_string() ||
+        address->get<std::string>() == previewAnnounced) {
+        return std::nullopt;
+    }
+    previewAnnounced = address->get<std::string>();
+    return previewAnnounced;
+}
+
 std::int32_t RendererProbe::threadNumber() {
     void* handle = requireLoaded();
     try {

@@ -348,6 +348,11 @@ const std::map<std::string, Parser>& parsers() {
         {"expect-request", parseExpectRequest},
         {"expect-no-request", parseExpectNoRequest},
         {"expect-opened", parseExpectOpened},
+        {"snapshot",
+         [](const Words& w) -> StepAction {
+             expectCount(w, 1, 1, "snapshot FILE.png");
+             return step::Snapshot{w[1]};
+         }},
     };
     return table;
 }

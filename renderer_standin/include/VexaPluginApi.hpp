@@ -68,4 +68,7 @@ VEXAPLUGIN_API bool VexaStandin_SetConfigJson(const char* json);
 VEXAPLUGIN_API std::int32_t VexaStandin_ThreadNumber();
 VEXAPLUGIN_API const char* VexaStandin_PassesJson();
 VEXAPLUGIN_API const char* VexaStandin_FaultsJson();
+// The preview page: {"address": "http://127.0.0.1:N/" or null, "scenes": N, "error": ...}; starts it when
+// the configuration asks for it (docs/preview.md).
+VEXAPLUGIN_API const char* VexaStandin_PreviewJson();
 }

@@ -99,4 +99,10 @@ inline std::string faultsJson() {
     return text(function<const char* (*)()>("VexaStandin_FaultsJson")());
 }
 
+// The preview page's address (null while it does not run) and the number of scenes it was handed;
+// starts it when the configuration in force asks for it ("preview": true).
+inline std::string previewJson() {
+    return text(function<const char* (*)()>("VexaStandin_PreviewJson")());
+}
+
 } // namespace vexa_standin

@@ -251,20 +251,28 @@ double srgbToLinear(double channel) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-std::string writeSessionGlb(const SessionState& session, const std::filesystem::path& path) {
+std::optional<std::string> sessionGlb(const SessionState& session) {
     const tinygltf::Model model = GltfBuilder(session).build();
     tinygltf::TinyGLTF writer;
     // Images stay references to the package's texture files; nothing is embedded or written beside.
     writer.SetImageWriter(nullptr, nullptr);
     std::ostringstream content;
     if (!writer.WriteGltfSceneToStream(&model, content, false, true)) {
+        return std::nullopt;
+    }
+    return std::move(content).str();
+}
+
+std::string writeSessionGlb(const SessionState& session, const std::filesystem::path& path) {
+    const std::optional<std::string> glb = sessionGlb(session);
+    if (!glb) {
         return "the glTF document could not be serialised";
     }
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         return "cannot create \"" + path.string() + "\"";
     }
-    const std::string bytes = content.str();
+    const std::string& bytes = *glb;
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) {

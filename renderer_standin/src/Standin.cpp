@@ -26,7 +26,9 @@ Standin::Standin()
       }) {}
 
 void Standin::pauseBeforeCall() {
-    const std::int32_t delay = config_.current()->callDelayMs;
+    const auto config = config_.current();
+    startPreviewIfWanted(*config);
+    const std::int32_t delay = config->callDelayMs;
     if (delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
@@ -153,6 +155,24 @@ void Standin::getLogDir(char16_t* buffer, std::int32_t capacity) {
     record({{"call", "VexaGetLogDir"}, {"capacity", capacity}, {"result", folder.string()}});
 }
 
+void Standin::startPreviewIfWanted(const StandinConfig& config) {
+    if (!config.preview || preview_.running() || !preview_.start()) {
+        return;
+    }
+    std::lock_guard lock(stateMutex_);
+    for (auto session = sessions_.rbegin(); session != sessions_.rend(); ++session) {
+        if (session->second.processedPasses > 0) {
+            preview_.passCompleted(session->second);
+            break;
+        }
+    }
+}
+
+std::string Standin::previewJson() {
+    startPreviewIfWanted(*config_.current());
+    return preview_.json();
+}
+
 std::string Standin::journalJson() const {
     return journal_.json();
 }
@@ -217,6 +237,7 @@ void Standin::reset() {
         meshSyncClient_ = nullptr;
         passes_.clear();
     }
+    preview_.clear();
     journal_.clear();
     {
         std::lock_guard lock(configErrorMutex_);

@@ -13,6 +13,7 @@
 
 #include "Journal.hpp"
 #include "PassMonitor.hpp"
+#include "Preview.hpp"
 #include "SessionState.hpp"
 #include "SpinMutex.hpp"
 #include "StandinConfig.hpp"
@@ -71,6 +72,8 @@ public:
     void reset();
     void reloadConfig();
     bool setConfigJson(const char* json);
+    // The preview's address and state; starts it when the configuration asks for it.
+    std::string previewJson();
 
 private:
     Standin();
@@ -81,6 +84,9 @@ private:
     bool journalingCalls();
     // Whether triangle lists keep their arrays (otherwise only their material and count).
     bool keepingTriangles();
+    // Starts the preview when the configuration in force asks for it and it does not run yet; the newest
+    // session with a completed pass is shown at once.
+    void startPreviewIfWanted(const StandinConfig& config);
     // Journals the faults of a call (after the call's own record).
     void recordFaults(const char* call, const std::vector<Fault>& faults);
     // The live session of that handle, or nullptr (never created, or destroyed). Under the state lock.
@@ -126,6 +132,7 @@ private:
     std::optional<std::int32_t> syncMode_;
     std::optional<std::string> linkedProjectFile_;
     nlohmann::json meshSyncClient_;
+    Preview preview_; // last: its server stops before the state it was handed copies of goes
 };
 
 // Journal form of float arrays; a null pointer is journaled as null.

@@ -165,6 +165,11 @@ std::vector<StatusSequence> applyConfigDocument(StandinConfig& config, const nlo
                 throw std::invalid_argument("\"keepTriangles\" must be true or false");
             }
             config.keepTriangles = value.get<bool>();
+        } else if (key == "preview") {
+            if (!value.is_boolean()) {
+                throw std::invalid_argument("\"preview\" must be true or false");
+            }
+            config.preview = value.get<bool>();
         } else {
             // A misspelt key would otherwise silently play the default.
             throw std::invalid_argument("unknown key \"" + key + "\"");
@@ -188,7 +193,8 @@ nlohmann::json configToJson(const StandinConfig& config) {
             {"journalCalls", config.journalCalls},
             {"callDelayMs", config.callDelayMs},
             {"saveFails", config.saveFails},
-            {"keepTriangles", config.keepTriangles}};
+            {"keepTriangles", config.keepTriangles},
+            {"preview", config.preview}};
 }
 
 std::string normaliseFolder(std::string_view folder) {

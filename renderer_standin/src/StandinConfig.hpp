@@ -38,6 +38,7 @@ struct StandinConfig {
     std::int32_t callDelayMs = 0;      // every entry point waits this long before it does its work
     bool saveFails = false;            // SaveToFile writes nothing, as a renderer that cannot save
     bool keepTriangles = true;         // false: triangle lists are counted, their arrays not kept
+    bool preview = false;              // serve the preview page on 127.0.0.1 (docs/preview.md)
 
     const std::vector<std::int32_t>& sequence(StatusSequence which) const;
 };

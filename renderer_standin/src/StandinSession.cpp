@@ -139,6 +139,7 @@ void Standin::sendProcessed(SessionHandle session) {
             state.connected = false;
             state.updating = false;
         }
+        preview_.passCompleted(state);
     });
     record(entry);
     recordFaults("VexaSendProcessed", faults);
@@ -306,6 +307,7 @@ void Standin::sendCamera(SessionHandle session, const float* pose, float fov) {
                          {"fov", fov}};
     onSession(session, entry, [&](SessionState& state) {
         state.cameraHistory.push_back({poseOf(pose), fov});
+        preview_.viewChanged(state);
     });
     record(std::move(entry));
 }
@@ -328,6 +330,7 @@ void Standin::addScene(SessionHandle session, const char16_t* id, const char16_t
         } else {
             state.scenes.push_back(std::move(scene));
         }
+        preview_.viewChanged(state);
     });
     record(std::move(entry));
 }
@@ -342,6 +345,7 @@ void Standin::sendScenes(SessionHandle session, const char16_t* projectFile) {
         ++state.scenesSent;
         state.scenesProjectFile = toUtf8(projectFile);
         entry["scenes"] = state.scenes.size();
+        preview_.viewChanged(state);
     });
     record(std::move(entry));
 }
@@ -354,6 +358,7 @@ void Standin::sendLights(SessionHandle session, const char16_t* projectFile, con
     onSession(session, entry, [&](SessionState& state) {
         state.lights = LightDocument{toUtf8(projectFile), toUtf8(xml)};
         ++state.lightDocumentsReceived;
+        preview_.viewChanged(state);
     });
     record(std::move(entry));
 }

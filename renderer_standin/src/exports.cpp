@@ -168,4 +168,7 @@ const char* VexaStandin_PassesJson() {
 const char* VexaStandin_FaultsJson() {
     return shielded([] { return keepForCaller(renderer().faultsJson()); });
 }
+const char* VexaStandin_PreviewJson() {
+    return shielded([] { return keepForCaller(renderer().previewJson()); });
+}
 }

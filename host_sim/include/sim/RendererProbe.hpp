@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,15 @@ public:
     // The stand-in's number of the calling thread (the "thread" of its records).
     static std::int32_t threadNumber();
 
+    // The preview's state ({"address", "scenes", "error"}, docs/preview.md); starts the preview when the
+    // stand-in's configuration asks for it. Throws HostError when the stand-in is not loaded.
+    static std::string previewJson();
+    // The preview's address the first time it is seen running; nothing otherwise or without a stand-in.
+    std::optional<std::string> takeNewPreviewAddress();
+
 private:
     std::size_t faultsSeen = 0;
+    std::string previewAnnounced; // the preview address already written to the transcript
 };
 
 } // namespace sim

@@ -173,6 +173,9 @@ struct ExpectRequest {
 struct ExpectOpened {
     std::optional<std::string> text; // absent: "none" (no web address was opened)
 };
+struct Snapshot {
+    std::string path; // the PNG file the preview's picture is saved as
+};
 } // namespace step
 
 using StepAction =
@@ -184,7 +187,7 @@ using StepAction =
                  step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
                  step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
                  step::ExpectFileText, step::ExpectArchive, step::ServicesUpdate, step::ExpectRequest,
-                 step::ExpectOpened>;
+                 step::ExpectOpened, step::Snapshot>;
 
 struct Step {
     int line = 0;

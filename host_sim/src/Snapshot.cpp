@@ -1,0 +1,182 @@
+#include "sim/Snapshot.hpp"
+
+#include "ChildProcess.hpp"
+#include "TempFolder.hpp"
+#include "sim/HostError.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Page time the browser gives the page before it answers; network waits do not count. Each try gives
+// more, for a loaded machine.
+constexpr std::array<int, 3> kBudgetsMs{4000, 12000, 30000};
+
+std::vector<std::string> browserArguments(const fs::path& chromium, const fs::path& profile,
+                                          const BrowserOptions& options, int budgetMs) {
+    return {chromium.string(), "--headless=new",
+            // The sandbox needs user namespaces, which containers and CI machines often lack; the browser
+            // only loads our own page from 127.0.0.1.
+            "--no-sandbox",
+            // WebGL without a display or a GPU: software rendering.
+            "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--user-data-dir=" + profile.string(),
+            "--no-first-run", "--no-default-browser-check", "--disable-extensions", "--disable-sync",
+            "--disable-background-networking", "--disable-component-update", "--disable-default-apps",
+            "--no-proxy-server", "--disable-dev-shm-usage", "--mute-audio", "--hide-scrollbars",
+            "--window-size=" + std::to_string(options.width) + "," + std::to_string(options.height),
+            "--virtual-time-budget=" + std::to_string(budgetMs)};
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The last lines of the browser's messages, for an error text.
+std::string tail(const std::string& text) {
+    constexpr std::size_t kShown = 600;
+    return text.size() <= kShown ? text : "..." + text.substr(text.size() - kShown);
+}
+
+// Runs the browser with `extra` arguments and then the address; answers its output (standard output and
+// error together). Throws HostError when it fails or overruns.
+std::string runBrowser(std::vector<std::string> argv, const std::vector<std::string>& extra,
+                       const std::string& address, const fs::path& outputFile,
+                       const BrowserOptions& options) {
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.push_back(address);
+    ChildProcess browser(argv, outputFile);
+    const std::optional<int> status =
+        browser.waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(options.limit));
+    std::string output = readFile(outputFile);
+    if (!status) {
+        throw HostError("chromium did not finish within " + std::to_string(options.limit.count()) +
+                        " s (ended): " + tail(output));
+    }
+    if (*status != 0) {
+        throw HostError("chromium failed with exit status " + std::to_string(*status) + ": " + tail(output));
+    }
+    return output;
+}
+
+std::string attribute(const std::string& dom, const std::string& name) {
+    const std::regex pattern("<body[^>]*\\s" + name + "=\"([^\"]*)\"");
+    std::smatch match;
+    return std::regex_search(dom, match, pattern) ? match[1].str() : std::string();
+}
+
+PreviewPage pageOf(std::string dom) {
+    PreviewPage page;
+    page.state = attribute(dom, "data-state");
+    const std::string shown = attribute(dom, "data-shown");
+    const std::string nodes = attribute(dom, "data-nodes");
+    try {
+        page.shown = shown.empty() ? 0 : std::stoull(shown);
+        if (!nodes.empty()) {
+            page.nodes = std::stoll(nodes);
+        }
+    } catch (const std::exception&) {
+        throw HostError("the preview page reports no valid scene number");
+    }
+    page.dom = std::move(dom);
+    return page;
+}
+
+bool shows(const PreviewPage& page, std::uint64_t scene) {
+    if (scene == 0) {
+        return page.state == "empty" || page.state == "ready";
+    }
+    return page.state == "ready" && page.shown >= scene;
+}
+
+// The page's DOM as soon as it shows `scene`, with the budget that got it there.
+std::pair<PreviewPage, int> settledPage(const fs::path& chromium, const fs::path& profile,
+                                        const std::string& address, std::uint64_t scene,
+                                        const fs::path& outputFile, const BrowserOptions& options) {
+    PreviewPage page;
+    for (const int budget : kBudgetsMs) {
+        const auto argv = browserArguments(chromium, profile, options, budget);
+        // --dump-dom writes the DOM to standard output; the messages go to the same file, after it or
+        // before it, so the DOM is looked for by its tags.
+        page = pageOf(runBrowser(argv, {"--dump-dom"}, address, outputFile, options));
+        if (shows(page, scene)) {
+            return {page, budget};
+        }
+    }
+    throw HostError("the preview page did not show scene " + std::to_string(scene) + " (state \"" +
+                    page.state + "\", scene " + std::to_string(page.shown) + ")");
+}
+
+} // namespace
+
+std::optional<fs::path> findChromium() {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (folder.empty()) {
+            continue;
+        }
+        for (const char* name : {"chromium", "chromium-browser"}) {
+            const fs::path candidate = fs::path(folder) / name;
+            std::error_code error;
+            if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+PreviewPage loadPreviewPage(const std::string& address, std::uint64_t scene, const BrowserOptions& options) {
+    const std::optional<fs::path> chromium = findChromium();
+    if (!chromium) {
+        throw HostError("chromium is not installed (scripts/setup.sh installs it)");
+    }
+    TempFolder work("vexa-preview-");
+    return settledPage(*chromium, work.path() / "profile", address, scene, work.path() / "browser.log",
+                       options)
+        .first;
+}
+
+PreviewPage snapshotPreview(const std::string& address, std::uint64_t scene, const fs::path& png,
+                            const BrowserOptions& options) {
+    const std::optional<fs::path> chromium = findChromium();
+    if (!chromium) {
+        throw HostError("chromium is not installed (scripts/setup.sh installs it)");
+    }
+    TempFolder work("vexa-preview-");
+    const fs::path profile = work.path() / "profile";
+    const fs::path log = work.path() / "browser.log";
+    auto [page, budget] = settledPage(*chromium, profile, address, scene, log, options);
+    // The picture is taken into the private folder and then copied: the browser never writes to a path
+    // of the scenario's choosing on its own.
+    const fs::path picture = work.path() / "snapshot.png";
+    runBrowser(browserArguments(*chromium, profile, options, budget), {"--screenshot=" + picture.string()},
+               address, log, options);
+    std::error_code error;
+    if (!fs::is_regular_file(picture, error) || fs::file_size(picture, error) == 0) {
+        throw HostError("chromium took no picture of the preview page: " + tail(readFile(log)));
+    }
+    if (png.has_parent_path()) {
+        fs::create_directories(png.parent_path(), error);
+    }
+    fs::copy_file(picture, png, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        throw HostError("cannot write the snapshot " + png.string() + ": " + error.message());
+    }
+    return page;
+}
+
+} // namespace sim

@@ -1,0 +1,81 @@
+#include "Preview.hpp"
+
+#include <dlfcn.h>
+
+#include <nlohmann/json.hpp>
+
+#include "PreviewView.hpp"
+
+namespace standin {
+
+Preview::~Preview() {
+    // The server thread ends before anything it reads goes away.
+    std::lock_guard lock(serverMutex_);
+    running_ = false;
+    server_.reset();
+}
+
+namespace {
+// An object of this library: dladdr names the file it was loaded from.
+const char kThisLibrary = 0;
+} // namespace
+
+std::filesystem::path Preview::pageFolder() {
+    Dl_info info{};
+    if (::dladdr(&kThisLibrary, &info) == 0 || info.dli_fname == nullptr) {
+        return std::filesystem::path("preview");
+    }
+    return std::filesystem::path(info.dli_fname).parent_path() / "preview";
+}
+
+bool Preview::start() {
+    std::lock_guard lock(serverMutex_);
+    if (server_) {
+        return false;
+    }
+    try {
+        server_ = std::make_unique<PreviewServer>(pageFolder());
+        error_.clear();
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        return false;
+    }
+    running_.store(true, std::memory_order_release);
+    return true;
+}
+
+void Preview::passCompleted(const SessionState& session) {
+    if (!running()) {
+        return;
+    }
+    // The copy is the hand-over: the server reads it while the renderer goes on with the next calls.
+    auto state = std::make_shared<const SessionState>(session);
+    auto view = std::make_shared<const PreviewView>(previewViewOf(session));
+    server_->publishScene(std::make_shared<const PreviewScene>(++scenesPublished_, std::move(state)));
+    server_->publishView(std::move(view));
+}
+
+void Preview::viewChanged(const SessionState& session) {
+    if (!running()) {
+        return;
+    }
+    server_->publishView(std::make_shared<const PreviewView>(previewViewOf(session)));
+}
+
+void Preview::clear() {
+    if (running()) {
+        server_->clear();
+    }
+}
+
+std::string Preview::json() const {
+    std::lock_guard lock(serverMutex_);
+    nlohmann::json json{{"address", server_ ? nlohmann::json(server_->address()) : nlohmann::json(nullptr)},
+                        {"scenes", scenesPublished_.load()}};
+    if (!error_.empty()) {
+        json["error"] = error_;
+    }
+    return json.dump();
+}
+
+} // namespace standin
