@@ -339,6 +339,14 @@ const std::map<std::string, Parser>& parsers() {
         {"expect-render-path", parseExpectRenderPath},
         {"expect-file-text", parseExpectFileText},
         {"expect-archive", parseExpectArchive},
+        {"expect-camera", parseExpectCamera},
+        {"expect-camera-poses", parseExpectCameraPoses},
+        {"expect-scene-sends", parseExpectSceneSends},
+        {"expect-scenes", parseExpectScenes},
+        {"expect-scene", parseExpectScene},
+        {"expect-lights", parseExpectLights},
+        {"expect-lights-file", parseExpectLightsFile},
+        {"expect-view-observers", parseExpectViewObservers},
     };
     return table;
 }
