@@ -53,12 +53,14 @@ public:
     Sight& operator=(const Sight&) = delete;
 
     Camera GetCamera() const;
+    // Registers the observer; a second call registers it a second time (it then hears every change
+    // twice). Detach removes one registration.
     void Attach(ISightObserver& observer);
     void Detach(ISightObserver& observer);
 
     // Host side.
     void SetCamera(const Camera& camera); // notifies the observers on the calling thread
-    std::size_t ObserverCount() const;
+    std::size_t ObserverCount() const;    // registrations
 
 private:
     mutable std::mutex stateMutex; // guards camera and observers

@@ -32,6 +32,9 @@ Sight::~Sight() {
         std::lock_guard lock(stateMutex);
         remaining.swap(observers);
     }
+    // Each observer hears it once, however often it was attached.
+    std::sort(remaining.begin(), remaining.end());
+    remaining.erase(std::unique(remaining.begin(), remaining.end()), remaining.end());
     for (ISightObserver* observer : remaining) {
         observer->SourceDestroyed(this);
     }
@@ -49,18 +52,21 @@ void Sight::Attach(ISightObserver& observer) {
     if (!HostThreads::admits("Modeler::Sight::Attach")) {
         return;
     }
+    // Every call registers the observer once more, as the host does: an observer attached twice hears
+    // every change twice.
     std::lock_guard lock(stateMutex);
-    if (std::find(observers.begin(), observers.end(), &observer) == observers.end()) {
-        observers.push_back(&observer);
-    }
+    observers.push_back(&observer);
 }
 
 void Sight::Detach(ISightObserver& observer) {
     if (!HostThreads::admits("Modeler::Sight::Detach")) {
         return;
     }
+    // One registration goes per call, the earliest first.
     std::lock_guard lock(stateMutex);
-    std::erase(observers, &observer);
+    if (const auto it = std::find(observers.begin(), observers.end(), &observer); it != observers.end()) {
+        observers.erase(it);
+    }
 }
 
 void Sight::SetCamera(const Camera& newCamera) {
@@ -70,7 +76,8 @@ void Sight::SetCamera(const Camera& newCamera) {
         camera = newCamera;
         toNotify = observers;
     }
-    // Observers run without the lock: they may read the camera, attach or detach.
+    // Observers run without the lock: they may read the camera, attach or detach. Each registration
+    // hears the change once.
     for (ISightObserver* observer : toNotify) {
         {
             std::lock_guard lock(stateMutex);

@@ -25,6 +25,8 @@ std::string nodeKey(const std::string& name) {
     return guid.IsNull() ? name : guid.ConvertToString();
 }
 
+} // namespace
+
 json newestLiveSession() {
     const json state = json::parse(RendererProbe::stateJson());
     std::uint64_t newest = 0;
@@ -38,6 +40,8 @@ json newestLiveSession() {
     }
     return json::parse(RendererProbe::sessionJson(newest));
 }
+
+namespace {
 
 PassItem itemOf(const json& call) {
     const std::string name = call.at("call").get<std::string>();

@@ -6,8 +6,12 @@
 #include "GSRoot.hpp"
 #include "sim/Scenario.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +32,23 @@ void expectPassThreads(bool mainThread, const std::vector<std::string>& calls);
 
 void expectSyncMode(std::int32_t mode);
 void expectRenderPath(const std::string& path);
+
+// The state of the newest session the stand-in created and has not destroyed. Throws HostError when
+// there is none.
+nlohmann::json newestLiveSession();
+
+// What the newest session received from the view, the cameras and the lights (RendererViewChecks.cpp).
+// Numbers of poses and fields of view match within 0.001 (or a millionth of their size, if larger).
+void expectCamera(const std::array<double, 9>& pose, double fov);
+void expectCameraPoseCount(std::int32_t count);
+// The number of SendScenes the newest session received.
+void expectSceneSendCount(std::int32_t count);
+// The scenes the last SendScenes sent, by name in the order they were added; empty: none.
+void expectScenes(const std::vector<std::string>& names);
+void expectScene(const std::string& name, const std::array<double, 9>& pose, double fov);
+// The last light document contains `text`; without a text: no light document arrived.
+void expectLights(const std::optional<std::string>& text);
+// The last light document is byte for byte the content of the file.
+void expectLightsFile(const std::string& path);
 
 } // namespace sim::renderer_checks

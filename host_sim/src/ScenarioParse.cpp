@@ -353,6 +353,14 @@ const std::map<std::string, Parser>& parsers() {
              expectCount(w, 1, 1, "snapshot FILE.png");
              return step::Snapshot{w[1]};
          }},
+        {"expect-camera", parseExpectCamera},
+        {"expect-camera-poses", parseExpectCameraPoses},
+        {"expect-scene-sends", parseExpectSceneSends},
+        {"expect-scenes", parseExpectScenes},
+        {"expect-scene", parseExpectScene},
+        {"expect-lights", parseExpectLights},
+        {"expect-lights-file", parseExpectLightsFile},
+        {"expect-view-observers", parseExpectViewObservers},
     };
     return table;
 }

@@ -44,4 +44,16 @@ StepAction parseExpectRequest(const Words& words);
 StepAction parseExpectNoRequest(const Words& words);
 StepAction parseExpectOpened(const Words& words);
 
+// The view, cameras and lights (ScenarioParseView.cpp): expect-camera P1..P9 FOV; expect-camera-poses N;
+// expect-scene-sends N; expect-scenes NAME... | none; expect-scene NAME P1..P9 FOV; expect-lights "TEXT" |
+// none; expect-lights-file PATH; expect-view-observers N
+StepAction parseExpectCamera(const Words& words);
+StepAction parseExpectCameraPoses(const Words& words);
+StepAction parseExpectSceneSends(const Words& words);
+StepAction parseExpectScenes(const Words& words);
+StepAction parseExpectScene(const Words& words);
+StepAction parseExpectLights(const Words& words);
+StepAction parseExpectLightsFile(const Words& words);
+StepAction parseExpectViewObservers(const Words& words);
+
 } // namespace sim::parsing

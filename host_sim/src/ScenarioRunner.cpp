@@ -270,6 +270,21 @@ void ScenarioRunner::execute(const Step& current) {
             },
             [&](const step::ExpectRequest& s) { services_checks::expectRequest(services, s); },
             [&](const step::ExpectOpened& s) { services_checks::expectOpened(services, s); },
+            [&](const step::ExpectCamera& s) { renderer_checks::expectCamera(s.pose, s.fov); },
+            [&](const step::ExpectCameraPoses& s) { renderer_checks::expectCameraPoseCount(s.count); },
+            [&](const step::ExpectSceneSends& s) { renderer_checks::expectSceneSendCount(s.count); },
+            [&](const step::ExpectScenes& s) { renderer_checks::expectScenes(s.names); },
+            [&](const step::ExpectScene& s) { renderer_checks::expectScene(s.name, s.pose, s.fov); },
+            [&](const step::ExpectLights& s) { renderer_checks::expectLights(s.text); },
+            [&](const step::ExpectLightsFile& s) { renderer_checks::expectLightsFile(s.path); },
+            [&](const step::ExpectViewObservers& s) {
+                const std::size_t actual = host.cameraObserverCount();
+                if (actual != static_cast<std::size_t>(s.count)) {
+                    throw HostError("expected " + std::to_string(s.count) +
+                                    " observer(s) of the 3D view, but " + std::to_string(actual) +
+                                    " are attached");
+                }
+            },
         },
         current.action);
 }

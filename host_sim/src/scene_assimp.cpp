@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 namespace sim {
@@ -251,12 +252,28 @@ double rollAngle(const Vector& forward, const Vector& up) {
     return std::atan2(f * (upright ^ actual), upright * actual);
 }
 
+// The camera's position in its node. assimp's glTF 2 importer (before 5.3) copies the node's translation
+// there, which the node's transform then applies a second time.
+aiVector3D cameraPosition(const aiCamera& source, const aiNode* node, const std::string& fileName) {
+    std::string extension = std::filesystem::path(fileName).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool gltf = extension == ".gltf" || extension == ".glb";
+    if (gltf && node != nullptr) {
+        const aiMatrix4x4& local = node->mTransformation;
+        if (source.mPosition == aiVector3D(local.a4, local.b4, local.c4)) {
+            return aiVector3D(0, 0, 0);
+        }
+    }
+    return source.mPosition;
+}
+
 CameraElement convertCamera(const aiScene& scene, const aiCamera& source, unsigned index,
                             const std::string& fileName) {
     const aiNode* node = scene.mRootNode->FindNode(source.mName);
     const Matrix world = node ? worldTransform(node) : yUpToZUp;
     const Matrix3 rotation(world);
-    const Vertex eye = point(world, source.mPosition);
+    const Vertex eye = point(world, cameraPosition(source, node, fileName));
     Vector forward = direction(rotation, source.mLookAt);
     if (forward.x == 0 && forward.y == 0 && forward.z == 0) {
         forward = {0, 1, 0};

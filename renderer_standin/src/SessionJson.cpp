@@ -97,6 +97,10 @@ nlohmann::json sessionToJson(const SessionState& session) {
                     {"upAxis", session.sceneSettings->upAxis},
                     {"flags", session.sceneSettings->flags}};
     }
+    nlohmann::json lastSentScenes = nullptr;
+    if (session.lastSentSceneIds) {
+        lastSentScenes = *session.lastSentSceneIds;
+    }
     nlohmann::json lights = nullptr;
     if (session.lights) {
         lights = {{"projectFile", session.lights->projectFile}, {"xml", session.lights->xml}};
@@ -120,6 +124,7 @@ nlohmann::json sessionToJson(const SessionState& session) {
             {"openNodes", std::move(openNodes)},
             {"scenes", std::move(scenes)},
             {"scenesSent", session.scenesSent},
+            {"lastSentScenes", std::move(lastSentScenes)},
             {"scenesProjectFile", session.scenesProjectFile},
             {"cameraHistory", std::move(cameras)},
             {"lights", std::move(lights)},

@@ -91,6 +91,8 @@ struct SessionState {
     std::unordered_map<std::string, Node> nodes; // by name; `order` gives the order of arrival
     std::map<std::thread::id, Node> openNodes;   // one per building thread
     std::vector<Scene> scenes;
+    std::vector<std::string> pendingSceneIds;                 // added since the last SendScenes, in order
+    std::optional<std::vector<std::string>> lastSentSceneIds; // what the last SendScenes sent
     std::int32_t scenesSent = 0;
     std::string scenesProjectFile;
     std::vector<CameraPose> cameraHistory;

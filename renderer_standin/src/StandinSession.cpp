@@ -325,6 +325,10 @@ void Standin::addScene(SessionHandle session, const char16_t* id, const char16_t
         const auto same = std::find_if(state.scenes.begin(), state.scenes.end(),
                                        [&](const Scene& existing) { return existing.id == scene.id; });
         entry["replaced"] = same != state.scenes.end();
+        if (std::find(state.pendingSceneIds.begin(), state.pendingSceneIds.end(), scene.id) ==
+            state.pendingSceneIds.end()) {
+            state.pendingSceneIds.push_back(scene.id);
+        }
         if (same != state.scenes.end()) {
             *same = std::move(scene);
         } else {
@@ -345,6 +349,9 @@ void Standin::sendScenes(SessionHandle session, const char16_t* projectFile) {
         ++state.scenesSent;
         state.scenesProjectFile = toUtf8(projectFile);
         entry["scenes"] = state.scenes.size();
+        entry["batch"] = state.pendingSceneIds.size();
+        state.lastSentSceneIds = std::move(state.pendingSceneIds);
+        state.pendingSceneIds.clear();
         preview_.viewChanged(state);
     });
     record(std::move(entry));

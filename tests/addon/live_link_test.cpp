@@ -93,12 +93,15 @@ TEST_F(LiveLinkTest, StartSendsEveryMaterialAndElementOnceInTheStatedOrder) {
     // Materials first, then nodes, then the end of the pass and the disconnect.
     std::vector<std::string> tail;
     for (auto it = first.rbegin(); it != first.rend() && tail.size() < 2; ++it) {
-        if ((*it)["call"] != "GetVexaRenderStatus" && (*it)["call"] != "VexaGetRenderVersion") {
+        if ((*it)["call"] != "GetVexaRenderStatus" && (*it)["call"] != "VexaGetRenderVersion" &&
+            (*it)["call"] != "SendCameraTransformFov") {
             tail.insert(tail.begin(), (*it)["call"].get<std::string>());
         }
     }
     EXPECT_EQ(tail, (std::vector<std::string>{"VexaSendProcessed", "DisConnect"}));
     EXPECT_EQ(createdSession(1)["nodes"].size(), 60u);
+    // View following starts with the 3D window's camera.
+    EXPECT_EQ(createdSession(1)["cameraHistory"].size(), 1u);
 
     EXPECT_TRUE(host->menuItem("Start Vexa Render").checked());
     EXPECT_TRUE(host->menuItem("Live Sync").checked());

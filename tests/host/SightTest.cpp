@@ -52,7 +52,6 @@ TEST(SightTest, ObserversHearCameraChangesOnTheCallingThreadAndMayReadTheSight) 
     RecordingObserver a, b; // outlive the sight, which tells its remaining observers when it goes
     Modeler::Sight sight;
     sight.Attach(a);
-    sight.Attach(a); // once only
     sight.Attach(b);
     EXPECT_EQ(sight.ObserverCount(), 2u);
     Camera seenInside;
@@ -67,6 +66,23 @@ TEST(SightTest, ObserversHearCameraChangesOnTheCallingThreadAndMayReadTheSight) 
     sight.SetCamera(cameraAt(4));
     EXPECT_EQ(a.changes, 2);
     EXPECT_EQ(b.changes, 1);
+}
+
+TEST(SightTest, AnObserverAttachedTwiceHearsEveryChangeTwiceUntilDetachedTwice) {
+    RecordingObserver a;
+    Modeler::Sight sight;
+    sight.Attach(a);
+    sight.Attach(a); // the host keeps both registrations
+    EXPECT_EQ(sight.ObserverCount(), 2u);
+    sight.SetCamera(cameraAt(1));
+    EXPECT_EQ(a.changes, 2);
+    sight.Detach(a);
+    sight.SetCamera(cameraAt(2));
+    EXPECT_EQ(a.changes, 3);
+    sight.Detach(a);
+    sight.SetCamera(cameraAt(3));
+    EXPECT_EQ(a.changes, 3);
+    EXPECT_EQ(sight.ObserverCount(), 0u);
 }
 
 TEST(SightTest, AnObserverDetachedDuringANotificationIsNotCalled) {

@@ -9,6 +9,7 @@
 #include "sim/ElementDatabase.hpp"
 #include "sim/Responder.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -176,6 +177,34 @@ struct ExpectOpened {
 struct Snapshot {
     std::string path; // the PNG file the preview's picture is saved as
 };
+// The camera, scenes and lights the newest live renderer session received (ScenarioParseView.cpp).
+struct ExpectCamera {
+    std::array<double, 9> pose{};
+    double fov = 0;
+};
+struct ExpectCameraPoses {
+    std::int32_t count = 0;
+};
+struct ExpectSceneSends {
+    std::int32_t count = 0;
+};
+struct ExpectScenes {
+    std::vector<std::string> names; // empty: "expect-scenes none"
+};
+struct ExpectScene {
+    std::string name;
+    std::array<double, 9> pose{};
+    double fov = 0;
+};
+struct ExpectLights {
+    std::optional<std::string> text; // absent: "expect-lights none"
+};
+struct ExpectLightsFile {
+    std::string path;
+};
+struct ExpectViewObservers {
+    std::int32_t count = 0;
+};
 } // namespace step
 
 using StepAction =
@@ -187,7 +216,10 @@ using StepAction =
                  step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
                  step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
                  step::ExpectFileText, step::ExpectArchive, step::ServicesUpdate, step::ExpectRequest,
-                 step::ExpectOpened, step::Snapshot>;
+                 step::ExpectOpened, step::Snapshot,
+                 step::ExpectCamera, step::ExpectCameraPoses,
+                 step::ExpectSceneSends, step::ExpectScenes, step::ExpectScene, step::ExpectLights,
+                 step::ExpectLightsFile, step::ExpectViewObservers>;
 
 struct Step {
     int line = 0;

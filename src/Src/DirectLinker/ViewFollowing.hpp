@@ -1,7 +1,9 @@
 #pragma once
-// Camera following: the renderer's view follows the 3D window's camera while an observer is attached to
-// the host's 3D view. The camera synchroniser registers itself here; the commands and the window-change
-// event attach and detach through these calls. Main thread only.
+// View following: while the camera observer is attached to the host's 3D view, every camera change that
+// goes beyond the tolerance is sent to the renderer as it happens. The observer is attached at most once
+// (a sight that already has it only gets the new session), and detached when following is switched off,
+// the link stops, the project closes and the add-on unloads. Main thread only: the host notifies on the
+// thread that runs the commands.
 
 #include "renderer/RendererLibrary.hpp"
 
@@ -9,19 +11,14 @@
 
 namespace renderlink {
 
-class ViewFollower {
-public:
-    virtual ~ViewFollower();
-    virtual void attach(const Modeler::SightPtr& sight, renderer::Session session) = 0;
-    virtual void detach() = 0;
-};
-
-// The camera synchroniser, or nullptr when none is installed.
-void setViewFollower(ViewFollower* follower);
-
-// Attaches the camera observer to `sight`, sending poses to `session`.
-void attachViewFollowing(const Modeler::SightPtr& sight, renderer::Session session);
-// Detaches it; nothing happens when none is attached.
+// Attaches the camera observer to `sight`, sending poses to `session`, sends the current camera at once
+// and checks the palette's Sync View control. Without a session (0) nothing is attached or checked and
+// the answer is false.
+bool attachViewFollowing(const Modeler::SightPtr& sight, renderer::Session session);
+// Detaches the observer from the sight it is attached to (nothing when none) and unchecks the palette's
+// Sync View control.
 void detachViewFollowing();
+// Whether the observer is attached to a sight that still exists.
+bool isViewFollowingAttached();
 
 } // namespace renderlink

@@ -3,6 +3,7 @@
 // The host sees results only; no exception leaves an entry point.
 
 #include "DirectLinker/SceneSync.hpp"
+#include "DirectLinker/ViewFollowing.hpp"
 #include "HostCalls.hpp"
 #include "RS.hpp"
 #include "common_utils/analytics.hpp"
@@ -124,6 +125,8 @@ GSErrCode FreeData() {
     try {
         // No thread and no renderer session outlives the module.
         vexac::stopLiveSync();
+        // The camera observer leaves the host's 3D view before the module goes.
+        renderlink::detachViewFollowing();
         renderlink::discardLinker();
         // The host forgets its handlers when the module goes: the module's record of them goes too,
         // and its modes are those of a fresh load.

@@ -1,6 +1,6 @@
-// Settings, About and the Toolbar command; Help, Sync Camera and Sync Light come with their features and
-// until then do nothing and answer NoError. The renderer link's commands are in LinkCommands.cpp, Export
-// in ExportCommand.cpp.
+// Settings, About and the Toolbar command; Help comes with its feature and until then does nothing and
+// answers NoError. The renderer link's commands are in LinkCommands.cpp, Sync Camera and Sync Light in
+// CameraLightCommands.cpp, Export in ExportCommand.cpp.
 
 #include "vexac/Commands.hpp"
 
@@ -77,10 +77,6 @@ GSErrCode about(const API_MenuParams& params) {
     });
 }
 
-GSErrCode syncCamera(const API_MenuParams& /*params*/) {
-    return NoError;
-}
-
 GSErrCode toolbar(const API_MenuParams& params) {
     return Host::callCommand("Show VexaC Palette Function", [&params]() -> GSErrCode {
         if (params.menuItemRef.itemIndex == cmd::ItemIndex) {
@@ -88,10 +84,6 @@ GSErrCode toolbar(const API_MenuParams& params) {
         }
         return NoError;
     });
-}
-
-GSErrCode syncLight(const API_MenuParams& /*params*/) {
-    return NoError;
 }
 
 } // namespace vexac::commands

@@ -173,12 +173,11 @@ GSErrCode syncView(const API_MenuParams& params) {
         if (flags.viewSyncOn) {
             renderlink::detachViewFollowing();
         } else {
-            if (renderlink::currentLinker() == nullptr) {
-                // No transfer has created a renderer session the view could be sent to.
-                VEXA_LOG_WARN("View following needs a linked renderer session; none exists.");
+            // Without a synchroniser holding a session there is nothing the view could be sent to.
+            if (!renderlink::attachViewFollowing(sight, renderlink::currentSession())) {
+                ui::ShowMessage(ui::msg::rendererInactive);
                 return NoError;
             }
-            renderlink::attachViewFollowing(sight, renderlink::currentSession());
         }
         flags.viewSyncOn = !flags.viewSyncOn;
         SetCommandChecked(cmd::SyncView, cmd::ItemIndex, flags.viewSyncOn);

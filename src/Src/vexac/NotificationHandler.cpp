@@ -25,7 +25,9 @@ void activeWindowChanged() {
     const bool in3D = IsIn3DWindow(false);
     const bool syncViewChecked = IsCommandChecked(cmd::SyncView);
     const bool linked = modes().rendererLinked;
-    if (linked && in3D && syncViewChecked && renderlink::currentLinker() != nullptr) {
+    // Only a synchroniser's session can receive the view; attaching again to the same view adds no
+    // second observer.
+    if (linked && in3D && syncViewChecked && renderlink::currentSession() != 0) {
         Modeler::SightPtr sight;
         if (Host::getCurrentSight(&sight) == NoError && sight != nullptr) {
             renderlink::attachViewFollowing(sight, renderlink::currentSession());
