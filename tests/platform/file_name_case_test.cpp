@@ -4,6 +4,7 @@
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -12,6 +13,9 @@ struct SameNameCase {
     const char* name;
     std::u16string one;
     std::u16string other;
+
+    // Failures name the case, not its bytes.
+    friend void PrintTo(const SameNameCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SameFileNameTest : public ::testing::TestWithParam<SameNameCase> {};

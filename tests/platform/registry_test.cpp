@@ -5,6 +5,7 @@
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,9 @@ struct ValueCase {
     std::u16string valueName;
     std::u16string written;
     std::u16string readBack;
+
+    // Failures name the case, not its bytes.
+    friend void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RegistryValueTest : public ::testing::TestWithParam<ValueCase> {

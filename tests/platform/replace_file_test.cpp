@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,9 @@ struct ReplaceCase {
     const char* name;
     std::optional<std::string> before; // the target's content; nullopt: no target yet
     std::string replacement;
+
+    // Failures name the case, not its bytes.
+    friend void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ReplaceFileTest : public ::testing::TestWithParam<ReplaceCase> {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -28,6 +29,9 @@ struct UpdateCase {
     Step step;
     bool swapped; // what the swap answers
     Files after;
+
+    // Failures name the case, not its bytes.
+    friend void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UpdateFilesTest : public ::testing::TestWithParam<UpdateCase> {

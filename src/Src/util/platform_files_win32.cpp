@@ -81,6 +81,12 @@ std::error_code replaceFile(const std::filesystem::path& replacement, const std:
             return errorCode(GetLastError());
         }
     }
+    // A folder by the file's name is no file to replace: refused before the move calls, which on some
+    // systems would take the folder away with everything in it.
+    if (const DWORD attributes = GetFileAttributesW(target.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return errorCode(ERROR_ACCESS_DENIED);
+    }
     DWORD delay = firstRetryDelayMs;
     for (int attempt = 1;; ++attempt) {
         const DWORD error = replaceOnce(replacement, target);

@@ -1,5 +1,5 @@
-// Text conversions on POSIX: UTF-8 and UTF-16 coded by hand, the narrow text through the current
-// locale's character set.
+// The narrow text on POSIX: the current locale's character set (UTF-8 through the hand-written
+// coding of platform_unicode, any other through iconv).
 
 #include "util/platform_posix_text.hpp"
 #include "util/platform.hpp"
@@ -145,28 +145,6 @@ std::u16string codesetToUtf16(std::string_view text, const std::string& codeset)
 }
 
 } // namespace posix
-
-std::string utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const unicode::Decoded decoded = unicode::decodeUtf16(text, pos);
-        unicode::appendUtf8(out, decoded.codePoint);
-        pos += decoded.length;
-    }
-    return out;
-}
-
-std::u16string utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const unicode::Decoded decoded = unicode::decodeUtf8(text, pos);
-        unicode::appendUtf16(out, decoded.codePoint);
-        pos += decoded.length;
-    }
-    return out;
-}
 
 std::string utf16ToNarrow(std::u16string_view text) {
     const std::string codeset = posix::currentCodeset();

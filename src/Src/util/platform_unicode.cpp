@@ -1,4 +1,8 @@
+// UTF-8 / UTF-16 coding by hand, the same on every system: the Windows converters differ between
+// versions (and wine) in how many U+FFFD an ill-formed sequence becomes.
+
 #include "util/platform_unicode.hpp"
+#include "util/platform.hpp"
 
 namespace platform::unicode {
 namespace {
@@ -113,3 +117,29 @@ void appendUtf16(std::u16string& out, char32_t c) {
 }
 
 } // namespace platform::unicode
+
+namespace platform {
+
+std::string utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const unicode::Decoded decoded = unicode::decodeUtf16(text, pos);
+        unicode::appendUtf8(out, decoded.codePoint);
+        pos += decoded.length;
+    }
+    return out;
+}
+
+std::u16string utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const unicode::Decoded decoded = unicode::decodeUtf8(text, pos);
+        unicode::appendUtf16(out, decoded.codePoint);
+        pos += decoded.length;
+    }
+    return out;
+}
+
+} // namespace platform

@@ -87,11 +87,9 @@ std::string wideToCodePage(std::u16string_view text, UINT codePage) {
     }
     const std::wstring wide = toWide(text);
     const int length = static_cast<int>(wide.size());
-    // UTF-8 takes no flags and no default character (lone surrogates become U+FFFD); a legacy code
-    // page writes '?' for what it cannot hold instead of a look-alike ("best fit") character.
-    const bool utf8 = codePage == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* defaultChar = utf8 ? nullptr : "?";
+    // '?' for what the code page cannot hold, instead of a look-alike ("best fit") character.
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const char* defaultChar = "?";
     const int size =
         WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, defaultChar, nullptr);
     if (size <= 0) {
@@ -119,11 +117,6 @@ std::u16string codePageToWide(std::string_view text, UINT codePage) {
 
 constexpr bool isSurrogate(wchar_t unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-// The ANSI code page, or UTF-8 where the system runs with UTF-8 as its ANSI code page.
-UINT narrowCodePage() {
-    return GetACP() == CP_UTF8 ? CP_UTF8 : CP_ACP;
 }
 
 } // namespace
@@ -216,20 +209,13 @@ bool openWebAddress(std::string_view url) {
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-std::string utf16ToUtf8(std::u16string_view text) {
-    return wideToCodePage(text, CP_UTF8);
-}
-
-std::u16string utf8ToUtf16(std::string_view text) {
-    return codePageToWide(text, CP_UTF8);
-}
-
+// UTF-8 itself is coded by hand (platform_unicode.cpp), the same on every system.
 std::string utf16ToNarrow(std::u16string_view text) {
-    return wideToCodePage(text, narrowCodePage());
+    return GetACP() == CP_UTF8 ? utf16ToUtf8(text) : wideToCodePage(text, CP_ACP);
 }
 
 std::u16string narrowToUtf16(std::string_view text) {
-    return codePageToWide(text, narrowCodePage());
+    return GetACP() == CP_UTF8 ? utf8ToUtf16(text) : codePageToWide(text, CP_ACP);
 }
 
 std::u16string foldFileNameCase(std::u16string_view name) {
