@@ -1,6 +1,7 @@
 #include "sim/Snapshot.hpp"
 
 #include "ChildProcess.hpp"
+#include "PngCrop.hpp"
 #include "TempFolder.hpp"
 #include "sim/HostError.hpp"
 
@@ -81,10 +82,15 @@ PreviewPage pageOf(std::string dom) {
     page.state = attribute(dom, "data-state");
     const std::string shown = attribute(dom, "data-shown");
     const std::string nodes = attribute(dom, "data-nodes");
+    const std::string viewport = attribute(dom, "data-viewport");
     try {
         page.shown = shown.empty() ? 0 : std::stoull(shown);
         if (!nodes.empty()) {
             page.nodes = std::stoll(nodes);
+        }
+        if (const auto x = viewport.find('x'); x != std::string::npos) {
+            page.viewportWidth = static_cast<unsigned>(std::stoul(viewport.substr(0, x)));
+            page.viewportHeight = static_cast<unsigned>(std::stoul(viewport.substr(x + 1)));
         }
     } catch (const std::exception&) {
         throw HostError("the preview page reports no valid scene number");
@@ -172,10 +178,12 @@ PreviewPage snapshotPreview(const std::string& address, std::uint64_t scene, con
     if (png.has_parent_path()) {
         fs::create_directories(png.parent_path(), error);
     }
-    fs::copy_file(picture, png, fs::copy_options::overwrite_existing, error);
-    if (error) {
-        throw HostError("cannot write the snapshot " + png.string() + ": " + error.message());
-    }
+    // Headless Chromium's picture has the window's size, which can exceed the page's viewport by a
+    // blank band: only the viewport is kept.
+    const unsigned width = page.viewportWidth > 0 ? page.viewportWidth : static_cast<unsigned>(options.width);
+    const unsigned height =
+        page.viewportHeight > 0 ? page.viewportHeight : static_cast<unsigned>(options.height);
+    cropPng(picture, png, width, height);
     return page;
 }
 

@@ -169,6 +169,7 @@ function loadScene(status) {
     loading = false;
     // Ready once the new scene has been drawn.
     requestAnimationFrame(() => {
+      fitToWindow();
       renderer.render(scene, camera);
       body.dataset.shown = String(shown);
       body.dataset.nodes = String(status.nodes);
@@ -183,6 +184,7 @@ function loadScene(status) {
 }
 
 async function poll() {
+  fitToWindow();
   try {
     const response = await fetch('/status.json', { cache: 'no-store' });
     const status = await response.json();
@@ -201,11 +203,17 @@ async function poll() {
   setTimeout(poll, pollMs);
 }
 
-window.addEventListener('resize', () => {
-  camera.aspect = window.innerWidth / window.innerHeight;
-  camera.updateProjectionMatrix();
-  renderer.setSize(window.innerWidth, window.innerHeight);
-});
+// The drawing follows the window's size; snapshots trim their picture to the size noted here.
+function fitToWindow() {
+  const size = renderer.getSize(new THREE.Vector2());
+  if (size.x !== window.innerWidth || size.y !== window.innerHeight) {
+    camera.aspect = window.innerWidth / window.innerHeight;
+    camera.updateProjectionMatrix();
+    renderer.setSize(window.innerWidth, window.innerHeight);
+  }
+  body.dataset.viewport = `${window.innerWidth}x${window.innerHeight}`;
+}
+window.addEventListener('resize', fitToWindow);
 
 renderer.setAnimationLoop(() => {
   controls.update();

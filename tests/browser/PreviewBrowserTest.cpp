@@ -148,8 +148,10 @@ snapshot "${OUT}/after.png"
     const Picture before = readPng(folder / "out/before.png");
     const Picture after = readPng(folder / "out/after.png");
     const Picture end = readPng(folder / "out/end.png");
+    // The page's viewport in a 1024 x 768 browser window.
     EXPECT_EQ(before.width, 1024u);
-    EXPECT_EQ(before.height, 768u);
+    EXPECT_GT(before.height, 400u);
+    EXPECT_LE(before.height, 768u);
     // The house, not a blank or single-coloured page: many colours, a good share off the background.
     EXPECT_GT(before.distinctColours(), 100u);
     EXPECT_GT(before.foreground(), 0.05);

@@ -26,6 +26,8 @@ struct PreviewPage {
     std::string state;       // the page's data-state: "starting", "empty", "loading", "ready", "error"
     std::uint64_t shown = 0; // the scene number it drew (data-shown)
     std::optional<std::int64_t> nodes; // the node count it reports (data-nodes)
+    unsigned viewportWidth = 0;        // the page's viewport (data-viewport), 0 when not reported
+    unsigned viewportHeight = 0;
 };
 
 // Chromium from the search path ("chromium", "chromium-browser"); nothing when it is not installed.
