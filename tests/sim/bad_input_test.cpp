@@ -174,25 +174,24 @@ std::string placedTriangles(int placements) {
         nodes.push_back({{"mesh", 0}});
         roots.push_back(i);
     }
-    const nlohmann::json gltf = {{"asset", {{"version", "2.0"}}},
-                                 {"scene", 0},
-                                 {"scenes", {{{"nodes", roots}}}},
-                                 {"nodes", nodes},
-                                 {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}}}}}}},
-                                 {"buffers",
-                                  {{{"byteLength", bytes.size()},
-                                    {"uri", "data:application/octet-stream;base64," + encoded}}}},
-                                 {"bufferViews",
-                                  {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", bytes.size()}}}},
-                                 {"accessors",
-                                  {{{"bufferView", 0},
-                                    {"componentType", 5126},
-                                    {"count", 3},
-                                    {"type", "VEC3"},
-                                    {"min", {0, 0, 0}},
-                                    {"max", {1, 1, 0}}}}}},
-};
-return gltf.dump();
+    const nlohmann::json gltf = {
+        {"asset", {{"version", "2.0"}}},
+        {"scene", 0},
+        {"scenes", {{{"nodes", roots}}}},
+        {"nodes", nodes},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}}}}}}},
+        {"buffers",
+         {{{"byteLength", bytes.size()}, {"uri", "data:application/octet-stream;base64," + encoded}}}},
+        {"bufferViews", {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", bytes.size()}}}},
+        {"accessors",
+         {{{"bufferView", 0},
+           {"componentType", 5126},
+           {"count", 3},
+           {"type", "VEC3"},
+           {"min", {0, 0, 0}},
+           {"max", {1, 1, 0}}}}},
+    };
+    return gltf.dump();
 }
 
 class SceneMemoryLimit : public ::testing::Test {
