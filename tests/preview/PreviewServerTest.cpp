@@ -149,7 +149,7 @@ TEST_F(PreviewServerTest, AnythingElseIsNotFound) {
         "/textures/..%2F..%2Foutside.txt",
         "/textures/%2Fetc%2Fpasswd",
         "/textures/",
-        "/textures/brick wall.png/",
+        "/textures/brick%20wall.png/",
         "/index.html/",
         "/INDEX.HTML",
         "/scene.gltf",

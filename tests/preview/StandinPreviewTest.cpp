@@ -37,7 +37,7 @@ protected:
                           u"<Material><Name>Brick</Name><DiffuseColor>#B03020</DiffuseColor></Material>");
         const Triangles triangles(2, 0.0f, 0.0f, 0.0f);
         for (const char16_t* node : nodes) {
-            lib().MaxBeginNode(s, node, renderer_test::kIdentity, node, true);
+            lib().MaxBeginNode(s, node, renderer_test::kIdentity, true);
             lib().MaxAddTriangles(s, u"Brick", triangles.count, triangles.positions.data(), nullptr, nullptr,
                                   0);
             lib().VexaEndNode(s);
@@ -56,7 +56,8 @@ TEST_F(StandinPreviewTest, ServesEveryCompletedPassAndTheViewOnceSwitchedOn) {
     pass(s, {u"wall", u"roof"});
 
     configure({{"preview", true}});
-    lib().GetVexaRenderStatus(); // any call takes the new configuration
+    std::int32_t scratch = 0;
+    lib().GetVexaRenderStatus(&scratch); // any call takes the new configuration
     const std::string at = address();
     ASSERT_EQ(at.rfind("http://127.0.0.1:", 0), 0u) << vexa_standin::previewJson();
 
@@ -75,8 +76,7 @@ TEST_F(StandinPreviewTest, ServesEveryCompletedPassAndTheViewOnceSwitchedOn) {
 
     // A pass that is still running is not shown.
     ASSERT_EQ(lib().VexaProcessedSyncConnect(s), 0);
-    const Triangles triangles(1, 0.0f, 0.0f, 0.0f);
-    lib().MaxBeginNode(s, u"half", renderer_test::kIdentity, u"half", true);
+    lib().MaxBeginNode(s, u"half", renderer_test::kIdentity, true);
     lib().VexaEndNode(s);
     EXPECT_EQ(status(at)["nodes"], 2);
     lib().VexaSendProcessed(s);
