@@ -40,41 +40,44 @@ FakeServices::FakeServices(const fs::path& folder, UpdateAnswer answer) : update
     writeFile(logPath, "");
 
     server = std::make_unique<httplib::Server>();
+    // Each handler records its request first (the body is read only once a handler is chosen).
     server->Post("/fusion-api/upgrade/pluginUpdateAvailable",
-                 [this](const httplib::Request&, httplib::Response& res) {
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     record(req);
                      std::unique_lock lock(stateMutex);
                      const UpdateAnswer answerNow = update;
                      stateChanged.wait_for(lock, answerNow.delay, [this] { return stopping; });
                      res.status = answerNow.status;
                      res.set_content(answerNow.body, "application/json");
                  });
-    server->Post("/mp/collect", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-    server->Post("/sa", [](const httplib::Request&, httplib::Response& res) {
-        res.status = 200;
+    server->Post("/mp/collect", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        res.status = 204;
+    });
+    server->Post("/sa", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
         res.set_content("{}", "application/json");
     });
-    server->Get("/help", [](const httplib::Request&, httplib::Response& res) {
+    server->Get("/help", [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
         res.set_content("<html><body>Vexa Sync help</body></html>", "text/html");
     });
-    // Every request is recorded before it is routed.
-    server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        nlohmann::json headers = nlohmann::json::object();
-        for (const auto& [name, value] : req.headers) {
-            headers[lowerCase(name)] = value;
-        }
-        record({{"method", req.method},
-                {"target", req.target},
-                {"path", req.path},
-                {"headers", std::move(headers)},
-                {"body", req.body}});
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    const auto unknown = [this](const httplib::Request& req, httplib::Response& res) {
+        record(req);
+        res.status = 404;
+    };
+    server->Post(".*", unknown);
+    server->Get(".*", unknown);
     port = server->bind_to_any_port("127.0.0.1");
     if (port <= 0) {
         throw HostError("the fake services cannot listen on 127.0.0.1");
     }
     // The socket listens from here on: early requests wait in its backlog until the thread accepts them.
     serverThread = std::thread([this] { server->listen_after_bind(); });
+    // The server only takes a stop once its loop runs: wait for it (bounded).
+    for (int i = 0; i < 5000 && !server->is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     const std::string base = baseAddress();
     const nlohmann::json services = {
@@ -124,7 +127,16 @@ std::string FakeServices::baseAddress() const {
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
-void FakeServices::record(nlohmann::json request) {
+void FakeServices::record(const httplib::Request& req) {
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [name, value] : req.headers) {
+        headers[lowerCase(name)] = value;
+    }
+    nlohmann::json request = {{"method", req.method},
+                              {"target", req.target},
+                              {"path", req.path},
+                              {"headers", std::move(headers)},
+                              {"body", req.body}};
     std::lock_guard lock(stateMutex);
     std::ofstream(logPath, std::ios::binary | std::ios::app) << request.dump() << '\n';
     recorded.push_back(std::move(request));

@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<std::string> eventNames(const std::string& body) {
     std::vector<std::string> names;
-    for (const auto& event : nlohmann::json::parse(body)["events"]) {
+    const nlohmann::json parsed = nlohmann::json::parse(body);
+    for (const auto& event : parsed["events"]) {
         names.push_back(event["name"]);
     }
     return names;

@@ -20,10 +20,14 @@
 
 namespace live_test {
 
-// Records every analytics event the add-on reports, in order.
+// Records every analytics event the commands report, in order. The start-up report "P_ac_launch"
+// (sent by Initialize when the host loads the add-on) is no command's and is left out.
 class RecordingChannel : public analytics::Channel {
 public:
     void trackGa(const std::string& name, const std::optional<analytics::TextProperties>&, bool) override {
+        if (name == "P_ac_launch") {
+            return;
+        }
         std::lock_guard lock(eventsMutex);
         events.push_back("ga:" + name);
     }

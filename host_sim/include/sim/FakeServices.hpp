@@ -21,7 +21,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+} // namespace httplib
 
 namespace sim {
 
@@ -61,7 +62,7 @@ public:
     void stop();
 
 private:
-    void record(nlohmann::json request);
+    void record(const httplib::Request& request);
 
     std::filesystem::path servicesPath, logPath, openerPath, openedPath;
     int port = 0;
