@@ -638,6 +638,12 @@ public:
                 texts[key] = std::to_string(*number);
             } else if (const auto* text = std::get_if<std::string>(&value)) {
                 texts[key] = "\"" + *text + "\"";
+            } else if (const auto* list = std::get_if<std::vector<std::string>>(&value)) {
+                std::string joined;
+                for (const std::string& item : *list) {
+                    joined += (joined.empty() ? "" : ",") + item;
+                }
+                texts[key] = "[" + joined + "]";
             }
         }
         for (const auto& [key, value] : texts) {
@@ -674,5 +680,12 @@ TEST_F(CommandEventsTest, SyncViewSyncCameraAndSyncLightReportTheirUse) {
                                         // The spot lamp, the general light and the area light.
                                         "S_sync_light value_number=3",
                                         "ga:P_ac_send_lights from=\"\" number=\"\""}));
+
+    // The shutdown report carries what the last light export counted.
+    recording->events.clear();
+    analytics::statistics_report();
+    ASSERT_EQ(recording->events.size(), 1u);
+    EXPECT_NE(recording->events[0].find("light_number=3"), std::string::npos) << recording->events[0];
+    EXPECT_NE(recording->events[0].find("dcclight_type=[Spot_lamp,Omni,Area_light]"), std::string::npos) << recording->events[0];
     analytics::setChannel(channel);
 }

@@ -324,6 +324,7 @@ void sendLights(const std::u16string& projectFile, const std::string& rootGroupN
         return;
     }
     analytics::track("S_sync_light", {{"value_number", lights->lightCount}});
+    analytics::statistics_set_lights(lights->lightCount, lights->typeLabels);
     const std::u16string xml = platform::utf8ToUtf16(lights->xml);
     renderer::rendererLibrary().SendLightsDataXml(session, projectFile.c_str(), xml.c_str());
     if (!lights->modelHasLights) {
