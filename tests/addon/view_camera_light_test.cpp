@@ -686,6 +686,7 @@ TEST_F(CommandEventsTest, SyncViewSyncCameraAndSyncLightReportTheirUse) {
     analytics::statistics_report();
     ASSERT_EQ(recording->events.size(), 1u);
     EXPECT_NE(recording->events[0].find("light_number=3"), std::string::npos) << recording->events[0];
-    EXPECT_NE(recording->events[0].find("dcclight_type=[Spot_lamp,Omni,Area_light]"), std::string::npos) << recording->events[0];
+    EXPECT_NE(recording->events[0].find("dcclight_type=[Spot_lamp,Omni,Area_light]"), std::string::npos)
+        << recording->events[0];
     analytics::setChannel(channel);
 }

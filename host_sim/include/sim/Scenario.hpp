@@ -216,8 +216,7 @@ using StepAction =
                  step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
                  step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
                  step::ExpectFileText, step::ExpectArchive, step::ServicesUpdate, step::ExpectRequest,
-                 step::ExpectOpened, step::Snapshot,
-                 step::ExpectCamera, step::ExpectCameraPoses,
+                 step::ExpectOpened, step::Snapshot, step::ExpectCamera, step::ExpectCameraPoses,
                  step::ExpectSceneSends, step::ExpectScenes, step::ExpectScene, step::ExpectLights,
                  step::ExpectLightsFile, step::ExpectViewObservers>;
 
