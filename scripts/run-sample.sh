@@ -9,4 +9,5 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)" --target vexac-sim
 
 script=examples/house/demo.vxs
-exec build/dev/bin/vexac-sim --scene examples/house/house.json --script "$script" "$@"
+# The add-on's web services are recording fakes on 127.0.0.1: the run reaches no outside address.
+exec build/dev/bin/vexac-sim --scene examples/house/house.json --script "$script" --fake-services "$@"

@@ -193,7 +193,23 @@ std::string rendererConfigProblem() {
 // The fake services, when asked for, with the update answer of the script's first "services update"
 // line (the add-on asks once, while it loads). The add-on reads their addresses from the services file
 // named by VEXAC_SERVICES and opens web addresses through the recording opener first on PATH.
-std::unique_ptr<FakeServices> startFakeServices(const Arguments& args, const Scenario& scenario) {
+// The fake services' files when the scenario runner gave no scratch folder: a private folder of the
+// run's own, removed when the run ends.
+struct ServicesScratch {
+    fs::path path;
+    ServicesScratch() = default;
+    ServicesScratch(const ServicesScratch&) = delete;
+    ServicesScratch& operator=(const ServicesScratch&) = delete;
+    ~ServicesScratch() {
+        if (!path.empty()) {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    }
+};
+
+std::unique_ptr<FakeServices> startFakeServices(const Arguments& args, const Scenario& scenario,
+                                                ServicesScratch& scratchFolder) {
     std::optional<UpdateAnswer> answer;
     for (const Step& step : scenario.steps) {
         if (const auto* update = std::get_if<step::ServicesUpdate>(&step.action)) {
@@ -208,7 +224,13 @@ std::unique_ptr<FakeServices> startFakeServices(const Arguments& args, const Sce
     if (const char* scratch = std::getenv("SCENARIO_TMP"); scratch != nullptr && scratch[0] != '\0') {
         folder = fs::path(scratch) / "services";
     } else {
-        folder = fs::temp_directory_path() / ("vexac-sim-services-" + std::to_string(::getpid()));
+        std::string pattern = (fs::temp_directory_path() / "vexac-sim-services-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a folder for the fake services in " +
+                                     fs::temp_directory_path().string());
+        }
+        scratchFolder.path = pattern;
+        folder = scratchFolder.path;
     }
     auto services = std::make_unique<FakeServices>(folder, answer.value_or(UpdateAnswer{}));
     ::setenv("VEXAC_SERVICES", services->servicesFile().c_str(), 1);
@@ -225,7 +247,8 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     if (args.transcript) {
         detail::requireWritableFile(*args.transcript, "transcript file");
     }
-    const std::unique_ptr<FakeServices> services = startFakeServices(args, scenario);
+    ServicesScratch servicesScratch;
+    const std::unique_ptr<FakeServices> services = startFakeServices(args, scenario, servicesScratch);
     if (args.rendererConfig) {
         checkRendererConfig(*args.rendererConfig);
         ::setenv("VEXA_STANDIN_CONFIG", fs::absolute(*args.rendererConfig).c_str(), 1);
