@@ -12,8 +12,23 @@
 
 namespace bench {
 
+namespace {
+
+// Made on first use, closed by closeBenchHost() before the program ends: the host's last calls into the
+// renderer stand-in must come while the main thread's thread-local storage still exists.
+std::unique_ptr<sim::Host>& heldHost() {
+    static std::unique_ptr<sim::Host> host;
+    return host;
+}
+
+} // namespace
+
 sim::Host& benchHost() {
-    static const std::unique_ptr<sim::Host> host = [] {
+    std::unique_ptr<sim::Host>& host = heldHost();
+    if (host) {
+        return *host;
+    }
+    host = [] {
         const std::filesystem::path home = std::filesystem::temp_directory_path() / "vexa_bench_home";
         std::filesystem::create_directories(home);
         ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
@@ -36,6 +51,10 @@ sim::Host& benchHost() {
         return created;
     }();
     return *host;
+}
+
+void closeBenchHost() {
+    heldHost().reset();
 }
 
 } // namespace bench

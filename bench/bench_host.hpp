@@ -13,5 +13,7 @@ inline constexpr std::uint32_t kElements = 100'000;
 inline constexpr std::int32_t kMaterials = 20;
 
 sim::Host& benchHost();
+// Closes the host (and with it the add-on) when one was made.
+void closeBenchHost();
 
 } // namespace bench

@@ -30,13 +30,22 @@ void forgetLink() {
 }
 
 // First passes of new links, each timed alone. `standinSettings` are set on the stand-in after each reset
-// (which drops them).
+// (which drops them). One pass runs untimed first: the process's first pass also pays for touching its
+// memory for the first time, which no later link does.
 void runFirstPasses(benchmark::State& state, const char* standinSettings = nullptr) {
     benchHost();
+    const auto newLink = [&] {
+        forgetLink();
+        return standinSettings == nullptr || vexa_standin::setConfigJson(standinSettings);
+    };
+    if (!newLink()) {
+        state.SkipWithError("the stand-in refused its settings");
+        return;
+    }
+    runSceneSync(kTransferFirst, APINULLGuid);
     for (auto _ : state) {
         state.PauseTiming();
-        forgetLink();
-        if (standinSettings != nullptr && !vexa_standin::setConfigJson(standinSettings)) {
+        if (!newLink()) {
             state.SkipWithError("the stand-in refused its settings");
             return;
         }
@@ -83,10 +92,9 @@ void BM_SceneSyncMoved100(benchmark::State& state) {
 // for 100,000 elements costs far more than the pass that follows.
 BENCHMARK(BM_SceneSyncMoved100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// The first pass with state.range(0) worker threads. The renderer stand-in stores every triangle list
-// it receives, and on this machine its allocations (first touch of fresh memory) and its one state lock
-// take most of a pass and do not spread over threads; the /N form measures the add-on's side with the
-// stand-in keeping only the lists' counts, the StoredBy form with the geometry stored as well.
+// The first pass with state.range(0) worker threads. The /N form has the stand-in keep only the lists'
+// materials and counts, the Stored/N form the geometry as well (whose copies, fresh memory each pass,
+// spread less well over threads).
 void runFirstPassesOnThreads(benchmark::State& state, bool keepTriangles) {
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
                                       static_cast<std::size_t>(state.range(0)));
@@ -102,7 +110,7 @@ BENCHMARK(BM_SyncElementsThreads)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(6);
 
 void BM_SyncElementsThreadsStored(benchmark::State& state) {
     runFirstPassesOnThreads(state, true);

@@ -53,18 +53,6 @@ public:
     }
 
 private:
-    template <class Entries>
-    static std::vector<const typename Entries::mapped_type*> inOrder(const Entries& entries) {
-        using Entry = typename Entries::mapped_type;
-        std::vector<const Entry*> ordered;
-        for (const auto& [name, entry] : entries) {
-            ordered.push_back(&entry);
-        }
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const Entry* a, const Entry* b) { return a->order < b->order; });
-        return ordered;
-    }
-
     void addMaterials() {
         std::vector<std::pair<const std::string*, const Material*>> ordered;
         for (const auto& [name, material] : session_.materials) {
@@ -160,7 +148,11 @@ private:
     // the nodes are the scene's roots themselves.
     void addNodes() {
         std::vector<int> shown;
-        for (const Node* node : inOrder(session_.nodes)) {
+        std::vector<const Node*> nodes;
+        session_.nodes->forEach([&](const std::string&, const Node& node) { nodes.push_back(&node); });
+        std::sort(nodes.begin(), nodes.end(),
+                  [](const Node* a, const Node* b) { return a->order < b->order; });
+        for (const Node* node : nodes) {
             tinygltf::Node gltfNode;
             gltfNode.name = node->name;
             if (node->matrix != kIdentity) {

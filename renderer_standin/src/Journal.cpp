@@ -40,20 +40,35 @@ std::string arrayOf(const std::vector<std::string>& items) {
 void Journal::append(nlohmann::json& record, const std::filesystem::path& journalFile, bool keep) {
     record["thread"] = callingThreadNumber();
     std::lock_guard lock(journalMutex_);
-    record["seq"] = nextSequence_++;
+    counterOfThisThread().calls.fetch_add(1, std::memory_order_relaxed);
+    record["seq"] = countedCallsLocked();
     if (keep) {
         storeLocked(record, journalFile);
     }
 }
 
 void Journal::countCall() {
-    nextSequence_.fetch_add(1, std::memory_order_relaxed);
+    counterOfThisThread().calls.fetch_add(1, std::memory_order_relaxed);
+}
+
+Journal::CallCounter& Journal::counterOfThisThread() {
+    return counted_[static_cast<std::size_t>(callingThreadNumber()) % counted_.size()];
+}
+
+std::uint64_t Journal::countedCallsLocked() const {
+    // Every record is numbered under the lock after its own count: each number is above the last.
+    std::uint64_t sum = 0;
+    for (const CallCounter& counter : counted_) {
+        sum += counter.calls.load(std::memory_order_relaxed);
+    }
+    return sum;
 }
 
 void Journal::appendFault(nlohmann::json record, const std::filesystem::path& journalFile) {
     record["thread"] = callingThreadNumber();
     std::lock_guard lock(journalMutex_);
-    record["seq"] = nextSequence_++;
+    counterOfThisThread().calls.fetch_add(1, std::memory_order_relaxed);
+    record["seq"] = countedCallsLocked();
     storeLocked(record, journalFile);
     if (faults_.size() < kFaultsKept) {
         faults_.push_back(serialise(record));
@@ -103,7 +118,9 @@ void Journal::clear() {
     records_.clear();
     faults_.clear();
     faultsDropped_ = 0;
-    nextSequence_ = 1;
+    for (CallCounter& counter : counted_) {
+        counter.calls.store(0, std::memory_order_relaxed);
+    }
 }
 
 } // namespace standin

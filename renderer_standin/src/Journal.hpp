@@ -3,6 +3,7 @@
 // functions and, when a journal file is configured, appended to it as JSON lines. Faults (calls the real
 // renderer would not take well) are journaled like calls and also kept in a list of their own.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -71,7 +72,14 @@ private:
     std::vector<std::string> records_; // each record already serialised
     std::vector<std::string> faults_;
     std::size_t faultsDropped_ = 0;
-    std::atomic<std::uint64_t> nextSequence_{1}; // taken under the lock, except by countCall
+    // Calls counted so far, spread over counters on their own cache lines by calling thread: threads
+    // counting calls at once do not contend for one. A record's "seq" is their sum.
+    struct alignas(64) CallCounter {
+        std::atomic<std::uint64_t> calls{0};
+    };
+    std::array<CallCounter, 16> counted_;
+    CallCounter& counterOfThisThread();
+    std::uint64_t countedCallsLocked() const;
     std::filesystem::path openFilePath_;
     std::ofstream file_;
 };

@@ -72,11 +72,12 @@ std::optional<PassNodeRef> PassMonitor::addCall(SessionHandle handle, PassCall c
     return PassNodeRef{open->second, calls.size() - 1};
 }
 
-void PassMonitor::addTriangles(const std::optional<PassNodeRef>& node, std::int64_t triangles) {
+void PassMonitor::addTriangles(const std::optional<PassNodeRef>& node, std::int64_t triangles,
+                               std::int32_t lists) {
     if (node && node->pass < passes_.size() && node->call < passes_[node->pass].calls.size()) {
         PassCall& item = passes_[node->pass].calls[node->call];
         item.triangles += triangles;
-        ++item.lists;
+        item.lists += lists;
     }
 }
 

@@ -8,6 +8,7 @@
 // follows, until VexaSendProcessed. The caller holds the stand-in's state lock.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,11 +48,11 @@ struct PassCall {
 
 struct Pass {
     SessionHandle session = 0;
-    std::int32_t connect = 0; // what the connect answered
-    std::int32_t thread = 0;  // the journal's number of the connecting thread
-    bool running = false;     // the renderer still expects this pass's content
-    bool complete = false;    // ended by VexaSendProcessed
-    std::vector<PassCall> calls;
+    std::int32_t connect = 0;   // what the connect answered
+    std::int32_t thread = 0;    // the journal's number of the connecting thread
+    bool running = false;       // the renderer still expects this pass's content
+    bool complete = false;      // ended by VexaSendProcessed
+    std::deque<PassCall> calls; // grows without moving what it holds (it is filled under the state lock)
 };
 
 class PassMonitor {
@@ -64,7 +65,8 @@ public:
                                       const SessionState* session) const;
     // Adds a call to the session's pass; returns where it went (for nodes), or nothing without a pass.
     std::optional<PassNodeRef> addCall(SessionHandle handle, PassCall call);
-    void addTriangles(const std::optional<PassNodeRef>& node, std::int64_t triangles);
+    // Counts `lists` triangle lists of `triangles` triangles in all into a node's item.
+    void addTriangles(const std::optional<PassNodeRef>& node, std::int64_t triangles, std::int32_t lists);
     void endNode(const std::optional<PassNodeRef>& node);
     // `updating`: the session was connected by a connect answering 8, so no DisConnect will follow.
     void sendProcessed(SessionHandle handle, bool updating);

@@ -49,7 +49,9 @@ void Preview::passCompleted(const SessionState& session) {
         return;
     }
     // The copy is the hand-over: the server reads it while the renderer goes on with the next calls.
-    auto state = std::make_shared<const SessionState>(session);
+    auto copy = std::make_shared<SessionState>(session);
+    copy->nodes = std::make_shared<NodeStore>(*session.nodes);
+    std::shared_ptr<const SessionState> state = std::move(copy);
     auto view = std::make_shared<const PreviewView>(previewViewOf(session));
     server_->publishScene(std::make_shared<const PreviewScene>(++scenesPublished_, std::move(state)));
     server_->publishView(std::move(view));

@@ -150,7 +150,7 @@ std::string PreviewServer::statusJson() const {
         const SessionState& state = scene->state();
         status["session"] = state.handle;
         status["passes"] = state.processedPasses;
-        status["nodes"] = state.nodes.size();
+        status["nodes"] = state.nodes->size();
         status["materials"] = state.materials.size();
     } else {
         status["session"] = nullptr;

@@ -1,6 +1,7 @@
 // The inspection form of a session's state.
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -72,12 +73,12 @@ nlohmann::json sessionToJson(const SessionState& session) {
             {"diffuseColor", color}, {"texture", document.texturePath}, {"parseError", document.error}};
     }
     auto nodes = nlohmann::json::object();
-    for (const auto& [name, node] : session.nodes) {
-        nodes[name] = nodeToJson(node);
-    }
+    session.nodes->forEach(
+        [&](const std::string& name, const Node& node) { nodes[name] = nodeToJson(node); });
     auto openNodes = nlohmann::json::array();
-    for (const auto& [thread, node] : session.openNodes) {
-        openNodes.push_back(nodeToJson(node));
+    for (const auto& [thread, open] : session.openNodes) {
+        std::lock_guard lock(open->mutex);
+        openNodes.push_back(nodeToJson(open->node()));
     }
     auto scenes = nlohmann::json::array();
     for (const auto& scene : session.scenes) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,36 +15,25 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "MaterialDocument.hpp"
+#include "NodeStore.hpp"
 
 namespace standin {
 
 using SessionHandle = std::uint64_t;
 
-struct TriangleList {
-    std::string material;
-    std::int32_t triangleCount = 0;
-    std::vector<float> positions; // 9 per triangle
-    std::vector<float> normals;   // 9 per triangle, or empty when none were sent
-    std::vector<float> uvs;       // 6 per triangle (the first two components of each corner), or empty
-};
+// A node one thread is building. That thread adds its triangle lists under the node's own lock, without
+// the stand-in's state lock, which is taken to open and close the node, to look at it, and to change
+// whether it takes content (its session connected, disconnected, exporting, destroyed or reset).
+struct OpenNode {
+    mutable SpinMutex mutex;             // guards every member below
+    NodeMap::node_type entry;            // the node, already in the form the session's nodes keep
+    std::shared_ptr<NodeStore> store;    // where it goes when it is closed
+    bool takesContent = false;           // its session is live and connected or exporting
+    std::int64_t uncountedTriangles = 0; // added since its pass item was last brought up to date
+    std::int32_t uncountedLists = 0;
 
-// Where a node's item lives in the pass log: the pass and the call within it.
-struct PassNodeRef {
-    std::size_t pass = 0;
-    std::size_t call = 0;
-};
-
-struct Node {
-    std::string name;
-    std::string id; // VexaBeginNode's id; empty for MaxBeginNode
-    std::array<float, 16> matrix{};
-    bool visible = true;
-    std::uint64_t order = 0;        // when it was opened, for a stable output order
-    std::int32_t builderThread = 0; // the journal's number of the thread that built it
-    std::vector<TriangleList> lists;
-    std::optional<PassNodeRef> passCall; // its item in the pass that was open when it began
-
-    std::int64_t triangleCount() const;
+    Node& node() { return entry.mapped(); }
+    const Node& node() const { return entry.mapped(); }
 };
 
 struct Material {
@@ -88,8 +78,11 @@ struct SessionState {
     std::optional<bool> genMatInstances;
     std::string modelFilePath;
     std::map<std::string, Material> materials;
-    std::unordered_map<std::string, Node> nodes; // by name; `order` gives the order of arrival
-    std::map<std::thread::id, Node> openNodes;   // one per building thread
+    using OpenNodeMap = std::map<std::thread::id, std::shared_ptr<OpenNode>>;
+    // By name; `order` gives the order of arrival. A copy of the state shares it: copy it as well when the
+    // copy must not change with the session (the preview's).
+    std::shared_ptr<NodeStore> nodes = std::make_shared<NodeStore>();
+    OpenNodeMap openNodes; // one per building thread
     std::vector<Scene> scenes;
     std::vector<std::string> pendingSceneIds;                 // added since the last SendScenes, in order
     std::optional<std::vector<std::string>> lastSentSceneIds; // what the last SendScenes sent
@@ -101,6 +94,11 @@ struct SessionState {
     std::vector<std::string> savedFiles;
     std::uint64_t nextOrder = 1;
 };
+
+// Whether the renderer takes content on the session now.
+inline bool takesContent(const SessionState& session) {
+    return !session.destroyed && (session.connected || session.exportMode);
+}
 
 nlohmann::json sessionToJson(const SessionState& session);
 

@@ -25,12 +25,24 @@ Standin::Standin()
           std::fprintf(stderr, "vexaplugin: renderer configuration %s: %s\n", file.c_str(), message.c_str());
       }) {}
 
+namespace {
+
+// The settings of the entry point this thread is in, taken as the call came in: one look at the
+// configuration per call.
+ConfigSource::CallFlags& thisCallsFlags() {
+    thread_local ConfigSource::CallFlags flags;
+    return flags;
+}
+
+} // namespace
+
 void Standin::pauseBeforeCall() {
-    const auto config = config_.current();
-    startPreviewIfWanted(*config);
-    const std::int32_t delay = config->callDelayMs;
-    if (delay > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    const ConfigSource::CallFlags flags = thisCallsFlags() = config_.callFlags();
+    if (flags.preview) {
+        startPreviewIfWanted();
+    }
+    if (flags.callDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(flags.callDelayMs));
     }
 }
 
@@ -48,11 +60,11 @@ void Standin::record(CallRecord& entry) {
 }
 
 bool Standin::journalingCalls() {
-    return config_.current()->journalCalls;
+    return thisCallsFlags().journalCalls;
 }
 
 bool Standin::keepingTriangles() {
-    return config_.current()->keepTriangles;
+    return thisCallsFlags().keepTriangles;
 }
 
 void Standin::recordFaults(const char* call, const std::vector<Fault>& faults) {
@@ -155,8 +167,8 @@ void Standin::getLogDir(char16_t* buffer, std::int32_t capacity) {
     record({{"call", "VexaGetLogDir"}, {"capacity", capacity}, {"result", folder.string()}});
 }
 
-void Standin::startPreviewIfWanted(const StandinConfig& config) {
-    if (!config.preview || preview_.running() || !preview_.start()) {
+void Standin::startPreviewIfWanted() {
+    if (preview_.running() || !preview_.start()) {
         return;
     }
     std::lock_guard lock(stateMutex_);
@@ -169,7 +181,9 @@ void Standin::startPreviewIfWanted(const StandinConfig& config) {
 }
 
 std::string Standin::previewJson() {
-    startPreviewIfWanted(*config_.current());
+    if (config_.callFlags().preview) {
+        startPreviewIfWanted();
+    }
     return preview_.json();
 }
 
@@ -230,6 +244,10 @@ bool Standin::setConfigJson(const char* json) {
 void Standin::reset() {
     {
         std::lock_guard lock(stateMutex_);
+        for (auto& [handle, session] : sessions_) {
+            session.destroyed = true; // nodes still being built take nothing more
+            openNodesFollow(session);
+        }
         sessions_.clear();
         renderPath_.reset();
         syncMode_.reset();

@@ -24,7 +24,8 @@ class Standin {
 public:
     static Standin& instance();
 
-    // Every entry point waits the configured call delay before it does its work.
+    // Every entry point waits the configured call delay before it does its work; the settings the call
+    // reads are taken here.
     void pauseBeforeCall();
 
     // The renderer and the link.
@@ -80,17 +81,24 @@ private:
 
     void record(nlohmann::json entry);
     void record(CallRecord& entry);
-    // Whether content calls are journaled now (a record is built for them only then).
+    // Whether the current call is journaled (a record is built for it only then).
     bool journalingCalls();
     // Whether triangle lists keep their arrays (otherwise only their material and count).
     bool keepingTriangles();
-    // Starts the preview when the configuration in force asks for it and it does not run yet; the newest
+    // Starts the preview (which the configuration in force asks for) when it does not run yet; the newest
     // session with a completed pass is shown at once.
-    void startPreviewIfWanted(const StandinConfig& config);
+    void startPreviewIfWanted();
     // Journals the faults of a call (after the call's own record).
     void recordFaults(const char* call, const std::vector<Fault>& faults);
     // The live session of that handle, or nullptr (never created, or destroyed). Under the state lock.
     SessionState* liveSessionLocked(SessionHandle session);
+    // Under the state lock: the session's open nodes take content as the session now does.
+    void openNodesFollow(SessionState& state);
+    // Under the state lock: counts an open node's triangles into its pass item (under the node's lock).
+    void countIntoPass(OpenNode& open);
+    // Under the state lock: closes the open node (its triangles counted into its pass item, its pass item
+    // ended, no more content taken) and hands over the node for the session's nodes.
+    NodeMap::node_type closeOpenNode(OpenNode& open);
     // Runs `change(state)` under the state lock when `session` is live; otherwise marks the entry.
     template <class Change> void onSession(SessionHandle session, nlohmann::json& entry, Change&& change) {
         std::lock_guard lock(stateMutex_);
@@ -128,6 +136,9 @@ private:
     std::map<SessionHandle, SessionState> sessions_;
     PassMonitor passes_;
     SessionHandle nextSession_ = 1;
+    // The most nodes a session held at the end of a pass: room made at once in new sessions' stores
+    // (kept by reset, as a renderer keeps its buffers).
+    std::size_t mostNodesHeld_ = 0;
     std::optional<std::string> renderPath_; // the last installation folder accepted
     std::optional<std::int32_t> syncMode_;
     std::optional<std::string> linkedProjectFile_;

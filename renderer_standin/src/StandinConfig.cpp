@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -346,34 +347,53 @@ void ConfigSource::setConfigLocked(std::shared_ptr<const StandinConfig> config) 
     generation_.fetch_add(1, std::memory_order_release);
 }
 
-std::shared_ptr<const StandinConfig> ConfigSource::current(bool compareContent) {
+namespace {
+
+// A monotonic clock read without asking the processor's time counter: the configuration is checked on
+// every content call, and the stamp interval is far coarser than this clock's few milliseconds.
+std::chrono::nanoseconds coarseNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+} // namespace
+
+const std::shared_ptr<const StandinConfig>& ConfigSource::heldByThisThread(bool compareContent) {
     // Content calls come by the hundred thousand in a pass, from several threads at once: each thread
     // keeps the configuration it was last given for one stamp interval, unless it was changed meanwhile.
     struct Seen {
         const ConfigSource* source = nullptr;
         std::uint64_t generation = 0;
-        std::chrono::steady_clock::time_point taken{};
+        std::chrono::nanoseconds taken{};
         std::shared_ptr<const StandinConfig> config;
     };
     thread_local Seen seen;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = coarseNow();
     if (!compareContent && seen.source == this &&
         seen.generation == generation_.load(std::memory_order_acquire) && now - seen.taken < kStampInterval) {
         return seen.config;
     }
 
     std::optional<Problem> problem;
-    std::shared_ptr<const StandinConfig> config;
     {
         std::lock_guard lock(configMutex_);
         problem = refreshLocked(compareContent, false);
-        config = config_;
-        seen = {this, generation_.load(std::memory_order_relaxed), now, config};
+        seen = {this, generation_.load(std::memory_order_relaxed), now, config_};
     }
     if (problem && reportError_) {
         reportError_(problem->file, problem->message);
     }
-    return config;
+    return seen.config;
+}
+
+std::shared_ptr<const StandinConfig> ConfigSource::current(bool compareContent) {
+    return heldByThisThread(compareContent);
+}
+
+ConfigSource::CallFlags ConfigSource::callFlags() {
+    const StandinConfig& config = *heldByThisThread(false);
+    return {config.journalCalls, config.keepTriangles, config.preview, config.callDelayMs};
 }
 
 std::int32_t ConfigSource::nextStatus(StatusSequence which) {

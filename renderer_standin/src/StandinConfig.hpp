@@ -73,6 +73,15 @@ public:
     // `compareContent` re-reads the file even when its time stamp and size look unchanged (used by the
     // status calls, so that a rewrite within one time-stamp tick still counts).
     std::shared_ptr<const StandinConfig> current(bool compareContent = false);
+    // The settings every content call reads, copied out of the configuration this thread holds: no
+    // shared count is touched, so threads sending nodes at once do not contend for one.
+    struct CallFlags {
+        bool journalCalls = true;
+        bool keepTriangles = true;
+        bool preview = false;
+        std::int32_t callDelayMs = 0;
+    };
+    CallFlags callFlags();
     std::int32_t nextStatus(StatusSequence which);
     // Re-reads the file now and restarts every sequence.
     void reload();
@@ -93,6 +102,9 @@ private:
         std::string file;
         std::string message;
     };
+    // This thread's copy of the configuration in force, refreshed first when it may be out of date. The
+    // reference is to the thread's own holder: read through it at once, before asking again.
+    const std::shared_ptr<const StandinConfig>& heldByThisThread(bool compareContent);
     // Brings the configuration up to date; returns a problem to report once the lock is released.
     std::optional<Problem> refreshLocked(bool compareContent, bool force);
     // Puts `config` in force; threads holding an earlier one take the new one on their next call.

@@ -1,6 +1,8 @@
 // Session calls of the stand-in: what the renderer holds for each session, built from the add-on's calls.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "GltfWriter.hpp"
@@ -24,13 +26,19 @@ std::array<float, 9> poseOf(const float* pose) {
     return values;
 }
 
-// Closes the calling thread's open node into the session's nodes; a node of the same name is replaced.
-void commitNode(SessionState& state, Node node, CallRecord& entry) {
-    entry.set("node", node.name);
-    entry.set("triangles", node.triangleCount());
-    auto [position, inserted] = state.nodes.try_emplace(node.name);
-    entry.set("replaced", !inserted);
-    position->second = std::move(node);
+// The node this thread builds now, if any, and its session: triangle lists go to it without the state lock.
+struct Building {
+    SessionHandle session = 0;
+    std::shared_ptr<OpenNode> open;
+    std::size_t listsOfLastNode = 0; // room made for the next node's lists at once
+};
+
+// A node of many lists gives no reason to make that much room for every later node.
+constexpr std::size_t kMostListsReserved = 64;
+
+Building& buildingOnThisThread() {
+    thread_local Building building;
+    return building;
 }
 
 } // namespace
@@ -40,7 +48,9 @@ SessionHandle Standin::createSession() {
     {
         std::lock_guard lock(stateMutex_);
         handle = nextSession_++;
-        sessions_[handle].handle = handle;
+        SessionState& state = sessions_[handle];
+        state.handle = handle;
+        state.nodes = std::make_shared<NodeStore>(mostNodesHeld_);
     }
     record({{"call", "CreateSession"}, {"result", handle}});
     return handle;
@@ -53,6 +63,10 @@ void Standin::destroySession(SessionHandle session) {
         state.destroyed = true;
         state.connected = false;
         state.updating = false;
+        openNodesFollow(state);
+        for (const auto& [thread, open] : state.openNodes) {
+            countIntoPass(*open);
+        }
         state.openNodes.clear();
         passes_.destroy(session);
     });
@@ -64,6 +78,7 @@ void Standin::disconnect(SessionHandle session) {
     onSession(session, entry, [&](SessionState& state) {
         state.connected = false;
         state.updating = false;
+        openNodesFollow(state);
         passes_.addCall(session, {PassCall::Kind::Disconnect, "DisConnect"});
         passes_.disconnect(session);
     });
@@ -119,6 +134,7 @@ std::int32_t Standin::processedSyncConnect(SessionHandle session) {
             if (status == kConnected) {
                 ++state->connectCount;
             }
+            openNodesFollow(*state);
         }
     }
     entry["result"] = status;
@@ -133,11 +149,13 @@ void Standin::sendProcessed(SessionHandle session) {
     });
     const auto faults = onContent("VexaSendProcessed", session, entry, [&](SessionState& state) {
         entry.set("pass", ++state.processedPasses);
+        mostNodesHeld_ = std::max(mostNodesHeld_, state.nodes->size());
         passes_.addCall(session, {PassCall::Kind::Processed, "VexaSendProcessed"});
         passes_.sendProcessed(session, state.updating);
         if (state.updating) {
             state.connected = false;
             state.updating = false;
+            openNodesFollow(state);
         }
         preview_.passCompleted(state);
     });
@@ -175,7 +193,7 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
 void Standin::beginNode(const char* call, SessionHandle session, const char16_t* name, const float* matrix,
                         const char16_t* id, bool visible) {
     Node node;
-    node.lists.reserve(8); // a node's lists arrive one by one, under the state lock
+    node.lists.reserve(buildingOnThisThread().listsOfLastNode);
     node.name = toUtf8(name);
     node.id = toUtf8(id);
     node.visible = visible;
@@ -195,23 +213,41 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     if (id != nullptr) {
         entry.set("id", node.id);
     }
+    // Everything the node needs is made before the lock is taken, its map entries included: nodes are
+    // built by several threads at once, and allocating under the one lock would serialise them.
+    PassCall item{PassCall::Kind::Node, call, node.name};
+    if (id != nullptr) {
+        item.id = node.id;
+    }
+    auto open = std::make_shared<OpenNode>();
+    {
+        NodeMap made;
+        open->entry = made.extract(made.try_emplace(node.name, std::move(node)).first);
+    }
+    SessionState::OpenNodeMap made;
+    auto opened = made.extract(made.try_emplace(std::this_thread::get_id(), open).first);
+    NodeMap::node_type released;
+    SessionState::OpenNodeMap::node_type closed;
+    bool begun = false;
     const auto faults = onContent(call, session, entry, [&](SessionState& state) {
-        node.order = state.nextOrder++;
-        auto [position, inserted] = state.openNodes.try_emplace(std::this_thread::get_id());
-        if (!inserted) {
+        open->node().order = state.nextOrder++;
+        if (const auto existing = state.openNodes.find(opened.key()); existing != state.openNodes.end()) {
             // One open node per thread: a second begin closes the first as an end would.
-            passes_.endNode(position->second.passCall);
-            entry.set("closedOpenNode", position->second.name);
-            CallRecord closed(false); // the closing is part of this call's record
-            commitNode(state, std::move(position->second), closed);
+            entry.set("closedOpenNode", existing->second->node().name);
+            released = state.nodes->put(closeOpenNode(*existing->second));
+            closed = state.openNodes.extract(existing);
         }
-        PassCall item{PassCall::Kind::Node, call, node.name};
-        if (id != nullptr) {
-            item.id = node.id;
-        }
-        node.passCall = passes_.addCall(session, std::move(item));
-        position->second = std::move(node);
+        open->node().passCall = passes_.addCall(session, std::move(item));
+        open->takesContent = takesContent(state);
+        open->store = state.nodes;
+        state.openNodes.insert(std::move(opened));
+        begun = true;
     });
+    if (begun) {
+        Building& building = buildingOnThisThread();
+        building.session = session;
+        building.open = std::move(open);
+    }
     record(entry);
     recordFaults(call, faults);
 }
@@ -254,15 +290,30 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
             }
         }
     }
+    const auto addTo = [&](OpenNode& open) {
+        entry.set("node", open.node().name);
+        open.uncountedTriangles += triangleCount;
+        ++open.uncountedLists;
+        open.node().lists.push_back(std::move(list));
+    };
+    // The thread's own open node, while its session takes content: without the state lock.
+    if (const Building& building = buildingOnThisThread(); building.open && building.session == session) {
+        std::unique_lock lock(building.open->mutex);
+        if (building.open->takesContent) {
+            addTo(*building.open);
+            lock.unlock();
+            record(entry);
+            return;
+        }
+    }
     const auto faults = onContent("MaxAddTriangles", session, entry, [&](SessionState& state) {
         const auto open = state.openNodes.find(std::this_thread::get_id());
         if (open == state.openNodes.end()) {
             entry.set("ignored", "no open node on this thread");
             return;
         }
-        entry.set("node", open->second.name);
-        passes_.addTriangles(open->second.passCall, triangleCount);
-        open->second.lists.push_back(std::move(list));
+        std::lock_guard lock(open->second->mutex);
+        addTo(*open->second);
     });
     record(entry);
     recordFaults("MaxAddTriangles", faults);
@@ -272,19 +323,57 @@ void Standin::endNode(SessionHandle session) {
     CallRecord entry(journalingCalls(), [&] {
         return nlohmann::json{{"call", "VexaEndNode"}, {"session", session}};
     });
+    std::shared_ptr<OpenNode> ending;
+    SessionState::OpenNodeMap::node_type closed; // released once the lock is
     const auto faults = onContent("VexaEndNode", session, entry, [&](SessionState& state) {
         const auto open = state.openNodes.find(std::this_thread::get_id());
         if (open == state.openNodes.end()) {
             entry.set("ignored", "no open node on this thread");
             return;
         }
-        Node node = std::move(open->second);
-        state.openNodes.erase(open);
-        passes_.endNode(node.passCall);
-        commitNode(state, std::move(node), entry);
+        ending = open->second;
+        closed = state.openNodes.extract(open);
     });
+    std::size_t listCount = 0;
+    if (ending) {
+        // The node goes into the session's nodes outside the state lock: its store has locks of its own.
+        NodeMap::node_type node = closeOpenNode(*ending);
+        listCount = node.mapped().lists.size();
+        entry.set("node", node.key());
+        entry.set("triangles", node.mapped().triangleCount());
+        const NodeMap::node_type replaced = ending->store->put(std::move(node));
+        entry.set("replaced", !replaced.empty());
+    }
+    if (Building& building = buildingOnThisThread(); building.session == session) {
+        building.session = 0;
+        building.open.reset();
+        building.listsOfLastNode = std::min<std::size_t>(listCount, kMostListsReserved);
+    }
     record(entry);
     recordFaults("VexaEndNode", faults);
+}
+
+void Standin::openNodesFollow(SessionState& state) {
+    const bool takes = takesContent(state);
+    for (const auto& [thread, open] : state.openNodes) {
+        std::lock_guard lock(open->mutex);
+        open->takesContent = takes;
+    }
+}
+
+void Standin::countIntoPass(OpenNode& open) {
+    std::lock_guard lock(open.mutex);
+    passes_.addTriangles(open.node().passCall, open.uncountedTriangles, open.uncountedLists);
+    open.uncountedTriangles = 0;
+    open.uncountedLists = 0;
+}
+
+NodeMap::node_type Standin::closeOpenNode(OpenNode& open) {
+    countIntoPass(open);
+    std::lock_guard lock(open.mutex);
+    passes_.endNode(open.node().passCall);
+    open.takesContent = false;
+    return std::move(open.entry);
 }
 
 void Standin::deleteNode(SessionHandle session, const char16_t* node) {
@@ -293,7 +382,7 @@ void Standin::deleteNode(SessionHandle session, const char16_t* node) {
     });
     const auto faults = onContent("MaxDeleteNode", session, entry, [&](SessionState& state) {
         const std::string name = toUtf8(node);
-        entry.set("existed", state.nodes.erase(name) > 0);
+        entry.set("existed", state.nodes->erase(name));
         passes_.addCall(session, {PassCall::Kind::DeleteNode, "MaxDeleteNode", name});
     });
     record(entry);
@@ -372,7 +461,10 @@ void Standin::sendLights(SessionHandle session, const char16_t* projectFile, con
 
 void Standin::setExportMode(const char* call, SessionHandle session, bool on) {
     nlohmann::json entry{{"call", call}, {"session", session}};
-    onSession(session, entry, [&](SessionState& state) { state.exportMode = on; });
+    onSession(session, entry, [&](SessionState& state) {
+        state.exportMode = on;
+        openNodesFollow(state);
+    });
     record(std::move(entry));
 }
 
@@ -394,7 +486,7 @@ void Standin::saveToFile(SessionHandle session, const char16_t* path) {
             return;
         }
         state.savedFiles.push_back(target);
-        entry["nodes"] = state.nodes.size();
+        entry["nodes"] = state.nodes->size();
         entry["materials"] = state.materials.size();
     });
     record(std::move(entry));

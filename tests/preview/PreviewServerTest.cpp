@@ -55,7 +55,7 @@ standin::SessionState sampleSession(const fs::path& textures) {
         list.triangleCount = 1;
         list.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
         node.lists.push_back(list);
-        session.nodes[name] = node;
+        session.nodes->put(name, node);
     }
     return session;
 }
@@ -272,7 +272,7 @@ TEST_F(PreviewServerTest, ConcurrentPublishingAndRequestsSeeWholeScenes) {
         for (std::uint64_t number = 1; number <= 200; ++number) {
             auto session = sampleSession(folder / "textures");
             if (number % 2 == 0) {
-                session.nodes.erase("roof");
+                session.nodes->erase("roof");
             }
             server->publishScene(std::make_shared<const standin::PreviewScene>(
                 number, std::make_shared<const standin::SessionState>(std::move(session))));

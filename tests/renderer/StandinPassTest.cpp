@@ -88,6 +88,48 @@ TEST_F(StandinPassTest, FaultsAreJournaledRightAfterTheCallTheyAreAbout) {
              lib.MaxDeleteNode(s, u"n1");
          },
          {{"notConnected", "AddMaterial"}, {"notConnected", "MaxDeleteNode"}}},
+        // A thread adds to its own open node without the state lock; whatever happens to the session
+        // meanwhile still decides whether the next list is content the renderer takes.
+        {"the session changes while a node is open",
+         R"({"connectStatus": [0, 8, 0]})",
+         [](const RendererLibrary& lib) {
+             const Triangles triangles(1, 0, 0, 0);
+             const auto add = [&](Session s) {
+                 lib.MaxAddTriangles(s, u"Brick", triangles.count, triangles.positions.data(), nullptr,
+                                     nullptr, 0);
+             };
+             const Session s = lib.CreateSession();
+             lib.VexaProcessedSyncConnect(s); // 0
+             lib.MaxBeginNode(s, u"disconnected", renderer_test::kIdentity, true);
+             add(s);
+             lib.DisConnect(s);
+             add(s);                          // fault
+             lib.VexaProcessedSyncConnect(s); // 8: updating until VexaSendProcessed
+             add(s);
+             lib.VexaSendProcessed(s);
+             add(s);                                                                    // fault
+             lib.VexaEndNode(s);                                                        // fault
+             lib.MaxBeginNode(s, u"not yet connected", renderer_test::kIdentity, true); // fault
+             lib.VexaProcessedSyncConnect(s);                                           // 0
+             add(s);
+             lib.VexaEndNode(s);
+             lib.DisConnect(s);
+             lib.ExportStart(s);
+             lib.MaxBeginNode(s, u"exported", renderer_test::kIdentity, true);
+             add(s);
+             lib.ExportEnd(s);
+             add(s); // fault
+             lib.ExportStart(s);
+             add(s);
+             lib.DestroySession(s);
+             add(s); // fault: the node went with its session
+         },
+         {{"notConnected", "MaxAddTriangles"},
+          {"notConnected", "MaxAddTriangles"},
+          {"notConnected", "VexaEndNode"},
+          {"notConnected", "MaxBeginNode"},
+          {"notConnected", "MaxAddTriangles"},
+          {"notConnected", "MaxAddTriangles"}}},
         {"export mode takes content without a connect",
          "{}",
          [](const RendererLibrary& lib) {

@@ -1,0 +1,82 @@
+#pragma once
+// The nodes the renderer holds for one session, by name. Nodes are closed by several threads at once, so
+// the store is split by name into shards, each under its own lock: threads closing nodes rarely wait for
+// each other, and never for the stand-in's state lock.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "SpinMutex.hpp"
+
+namespace standin {
+
+struct TriangleList {
+    std::string material;
+    std::int32_t triangleCount = 0;
+    std::vector<float> positions; // 9 per triangle
+    std::vector<float> normals;   // 9 per triangle, or empty when none were sent
+    std::vector<float> uvs;       // 6 per triangle (the first two components of each corner), or empty
+};
+
+// Where a node's item lives in the pass log: the pass and the call within it.
+struct PassNodeRef {
+    std::size_t pass = 0;
+    std::size_t call = 0;
+};
+
+struct Node {
+    std::string name;
+    std::string id; // VexaBeginNode's id; empty for MaxBeginNode
+    std::array<float, 16> matrix{};
+    bool visible = true;
+    std::uint64_t order = 0;        // when it was opened, for a stable output order
+    std::int32_t builderThread = 0; // the journal's number of the thread that built it
+    std::vector<TriangleList> lists;
+    std::optional<PassNodeRef> passCall; // its item in the pass that was open when it began
+
+    std::int64_t triangleCount() const;
+};
+
+using NodeMap = std::unordered_map<std::string, Node>;
+
+class NodeStore {
+public:
+    // `expectedNodes`: room made at once, so that the store does not grow node by node under its locks.
+    explicit NodeStore(std::size_t expectedNodes = 0);
+    // Copies every shard under its lock.
+    NodeStore(const NodeStore& other);
+    NodeStore& operator=(const NodeStore&) = delete;
+
+    // Puts the node in, in place of one of the same name; returns the node it replaced (empty when there
+    // was none), for the caller to release.
+    NodeMap::node_type put(NodeMap::node_type entry);
+    NodeMap::node_type put(const std::string& name, Node node);
+    bool erase(const std::string& name);
+    std::size_t size() const;
+    // Calls `visit(name, node)` for every node, in no particular order, each shard under its lock.
+    // `visit` must not call back into the store.
+    template <class Visit> void forEach(Visit&& visit) const {
+        for (const Shard& shard : shards_) {
+            std::lock_guard lock(shard.mutex);
+            for (const auto& [name, node] : shard.nodes) {
+                visit(name, node);
+            }
+        }
+    }
+
+private:
+    struct alignas(64) Shard {
+        mutable SpinMutex mutex; // guards `nodes`
+        NodeMap nodes;
+    };
+    Shard& shardOf(const std::string& name);
+
+    std::array<Shard, 16> shards_;
+};
+
+} // namespace standin
