@@ -324,6 +324,7 @@ void Standin::endNode(SessionHandle session) {
         return nlohmann::json{{"call", "VexaEndNode"}, {"session", session}};
     });
     std::shared_ptr<OpenNode> ending;
+    NodeMap::node_type node;
     SessionState::OpenNodeMap::node_type closed; // released once the lock is
     const auto faults = onContent("VexaEndNode", session, entry, [&](SessionState& state) {
         const auto open = state.openNodes.find(std::this_thread::get_id());
@@ -332,12 +333,12 @@ void Standin::endNode(SessionHandle session) {
             return;
         }
         ending = open->second;
+        node = closeOpenNode(*ending);
         closed = state.openNodes.extract(open);
     });
     std::size_t listCount = 0;
     if (ending) {
         // The node goes into the session's nodes outside the state lock: its store has locks of its own.
-        NodeMap::node_type node = closeOpenNode(*ending);
         listCount = node.mapped().lists.size();
         entry.set("node", node.key());
         entry.set("triangles", node.mapped().triangleCount());

@@ -1,6 +1,8 @@
 // What the stand-in holds per session: materials, nodes built per thread, scenes, cameras, lights, modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <set>
 #include <string>
@@ -125,9 +127,11 @@ TEST_F(StandinSessionTest, NodeCallsOutOfOrderAreJournaledAndDoNotCorruptTheScen
 
 TEST_F(StandinSessionTest, ThreadsBuildTheirOwnNodesAtTheSameTime) {
     const renderer::Session s = lib().CreateSession();
+    ASSERT_EQ(lib().VexaProcessedSyncConnect(s), 0); // the pass log follows the nodes too
     constexpr int kThreads = 8;
     constexpr int kListsPerNode = 40;
     std::barrier allOpen(kThreads);
+    std::atomic<int> finished{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([&, t] {
@@ -140,11 +144,19 @@ TEST_F(StandinSessionTest, ThreadsBuildTheirOwnNodesAtTheSameTime) {
                 addTriangles(lib(), s, material.c_str(), Triangles(1 + list % 3, 100.0f * t, 0.0f, 0.0f));
             }
             lib().VexaEndNode(s);
+            ++finished;
         });
+    }
+    // Meanwhile other sessions' passes start and end: the pass log grows while the nodes are built.
+    for (int other = 0; other < 2000 && finished.load() < kThreads; ++other) {
+        const renderer::Session o = lib().CreateSession();
+        lib().VexaProcessedSyncConnect(o);
+        lib().DisConnect(o);
     }
     for (auto& worker : workers) {
         worker.join();
     }
+    lib().VexaSendProcessed(s);
 
     int expectedTriangles = 0;
     for (int list = 0; list < kListsPerNode; ++list) {
@@ -168,6 +180,22 @@ TEST_F(StandinSessionTest, ThreadsBuildTheirOwnNodesAtTheSameTime) {
         builders.insert(node.at("thread").get<int>());
     }
     EXPECT_EQ(builders.size(), static_cast<std::size_t>(kThreads));
+
+    // Each node's item in the pass counts what its thread sent.
+    const auto passes = nlohmann::json::parse(vexa_standin::passesJson());
+    const auto pass =
+        std::find_if(passes.begin(), passes.end(), [&](const auto& p) { return p.at("session") == s; });
+    ASSERT_NE(pass, passes.end());
+    int nodeItems = 0;
+    for (const auto& call : pass->at("calls")) {
+        if (call.at("call") == "MaxBeginNode") {
+            ++nodeItems;
+            EXPECT_EQ(call.at("triangles"), expectedTriangles) << call.dump();
+            EXPECT_EQ(call.at("lists"), kListsPerNode) << call.dump();
+            EXPECT_EQ(call.at("ended"), true) << call.dump();
+        }
+    }
+    EXPECT_EQ(nodeItems, kThreads);
 }
 
 TEST_F(StandinSessionTest, ScenesAreKeptByIdAndMarkedSentTogether) {
