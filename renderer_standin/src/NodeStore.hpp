@@ -23,12 +23,6 @@ struct TriangleList {
     std::vector<float> uvs;       // 6 per triangle (the first two components of each corner), or empty
 };
 
-// Where a node's item lives in the pass log: the pass and the call within it.
-struct PassNodeRef {
-    std::size_t pass = 0;
-    std::size_t call = 0;
-};
-
 struct Node {
     std::string name;
     std::string id; // VexaBeginNode's id; empty for MaxBeginNode
@@ -37,7 +31,6 @@ struct Node {
     std::uint64_t order = 0;        // when it was opened, for a stable output order
     std::int32_t builderThread = 0; // the journal's number of the thread that built it
     std::vector<TriangleList> lists;
-    std::optional<PassNodeRef> passCall; // its item in the pass that was open when it began
 
     std::int64_t triangleCount() const;
 };

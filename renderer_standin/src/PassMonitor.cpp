@@ -61,30 +61,21 @@ std::optional<Fault> PassMonitor::checkContent(const char* call, SessionHandle h
     return std::nullopt;
 }
 
-std::optional<PassNodeRef> PassMonitor::addCall(SessionHandle handle, PassCall call) {
+PassCall::PassCall(PassCall&& other) noexcept
+    : kind(other.kind), call(other.call), name(std::move(other.name)), id(std::move(other.id)),
+      thread(other.thread), triangles(other.triangles.load(std::memory_order_relaxed)),
+      lists(other.lists.load(std::memory_order_relaxed)), ended(other.ended.load(std::memory_order_relaxed)) {
+}
+
+PassCall* PassMonitor::addCall(SessionHandle handle, PassCall call) {
     const auto open = openPass_.find(handle);
     if (open == openPass_.end()) {
-        return std::nullopt;
+        return nullptr;
     }
     call.thread = callingThreadNumber();
     auto& calls = passes_[open->second].calls;
     calls.push_back(std::move(call));
-    return PassNodeRef{open->second, calls.size() - 1};
-}
-
-void PassMonitor::addTriangles(const std::optional<PassNodeRef>& node, std::int64_t triangles,
-                               std::int32_t lists) {
-    if (node && node->pass < passes_.size() && node->call < passes_[node->pass].calls.size()) {
-        PassCall& item = passes_[node->pass].calls[node->call];
-        item.triangles += triangles;
-        item.lists += lists;
-    }
-}
-
-void PassMonitor::endNode(const std::optional<PassNodeRef>& node) {
-    if (node && node->pass < passes_.size() && node->call < passes_[node->pass].calls.size()) {
-        passes_[node->pass].calls[node->call].ended = true;
-    }
+    return &calls.back();
 }
 
 void PassMonitor::sendProcessed(SessionHandle handle, bool updating) {
@@ -137,9 +128,9 @@ nlohmann::json PassMonitor::json() const {
                 if (call.id) {
                     item["id"] = *call.id;
                 }
-                item["triangles"] = call.triangles;
-                item["lists"] = call.lists;
-                item["ended"] = call.ended;
+                item["triangles"] = call.triangles.load(std::memory_order_relaxed);
+                item["lists"] = call.lists.load(std::memory_order_relaxed);
+                item["ended"] = call.ended.load(std::memory_order_relaxed);
                 break;
             case PassCall::Kind::DeleteNode:
                 item["node"] = call.name;

@@ -7,6 +7,7 @@
 // DestroySession or the session's next connect; a pass of an updating connect, which no DisConnect
 // follows, until VexaSendProcessed. The caller holds the stand-in's state lock.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -35,15 +36,24 @@ struct PassCall {
     enum class Kind { Material, Node, DeleteNode, Processed, Disconnect };
     PassCall(Kind kind, const char* call, std::string name = {})
         : kind(kind), call(call), name(std::move(name)) {}
+    PassCall(PassCall&& other) noexcept;
+
+    // A node's counts are written once, when it is closed, by the thread that built it; that thread holds
+    // its node's lock, not the stand-in's state lock, under which the pass log reads them.
+    void closeNode(std::int64_t triangleCount, std::int32_t listCount) {
+        triangles.store(triangleCount, std::memory_order_relaxed);
+        lists.store(listCount, std::memory_order_relaxed);
+        ended.store(true, std::memory_order_relaxed);
+    }
 
     Kind kind = Kind::Material;
     const char* call = "";         // the entry point's name
     std::string name;              // the material's or node's name
     std::optional<std::string> id; // VexaBeginNode's id
     std::int32_t thread = 0;
-    std::int64_t triangles = 0;
-    std::int32_t lists = 0;
-    bool ended = false;
+    std::atomic<std::int64_t> triangles{0};
+    std::atomic<std::int32_t> lists{0};
+    std::atomic<bool> ended{false};
 };
 
 struct Pass {
@@ -63,11 +73,9 @@ public:
     // VexaSendProcessed): a fault when the session is neither connected nor exporting.
     std::optional<Fault> checkContent(const char* call, SessionHandle handle,
                                       const SessionState* session) const;
-    // Adds a call to the session's pass; returns where it went (for nodes), or nothing without a pass.
-    std::optional<PassNodeRef> addCall(SessionHandle handle, PassCall call);
-    // Counts `lists` triangle lists of `triangles` triangles in all into a node's item.
-    void addTriangles(const std::optional<PassNodeRef>& node, std::int64_t triangles, std::int32_t lists);
-    void endNode(const std::optional<PassNodeRef>& node);
+    // Adds a call to the session's pass; returns its item (which stays where it is until `clear`), or
+    // nullptr without a pass.
+    PassCall* addCall(SessionHandle handle, PassCall call);
     // `updating`: the session was connected by a connect answering 8, so no DisConnect will follow.
     void sendProcessed(SessionHandle handle, bool updating);
     void disconnect(SessionHandle handle);
@@ -79,7 +87,7 @@ public:
 private:
     void stopRunning(std::size_t pass);
 
-    std::vector<Pass> passes_;
+    std::deque<Pass> passes_; // grows without moving the passes (their items are pointed to)
     std::map<SessionHandle, std::size_t> openPass_; // the pass that takes a session's calls
     std::set<std::size_t> running_;
 };

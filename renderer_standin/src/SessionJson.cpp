@@ -78,7 +78,9 @@ nlohmann::json sessionToJson(const SessionState& session) {
     auto openNodes = nlohmann::json::array();
     for (const auto& [thread, open] : session.openNodes) {
         std::lock_guard lock(open->mutex);
-        openNodes.push_back(nodeToJson(open->node()));
+        if (open->building()) {
+            openNodes.push_back(nodeToJson(open->node()));
+        }
     }
     auto scenes = nlohmann::json::array();
     for (const auto& scene : session.scenes) {

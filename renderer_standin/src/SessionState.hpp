@@ -21,17 +21,26 @@ namespace standin {
 
 using SessionHandle = std::uint64_t;
 
-// A node one thread is building. That thread adds its triangle lists under the node's own lock, without
-// the stand-in's state lock, which is taken to open and close the node, to look at it, and to change
-// whether it takes content (its session connected, disconnected, exporting, destroyed or reset).
-struct OpenNode {
-    mutable SpinMutex mutex;             // guards every member below
-    NodeMap::node_type entry;            // the node, already in the form the session's nodes keep
-    std::shared_ptr<NodeStore> store;    // where it goes when it is closed
-    bool takesContent = false;           // its session is live and connected or exporting
-    std::int64_t uncountedTriangles = 0; // added since its pass item was last brought up to date
-    std::int32_t uncountedLists = 0;
+struct PassCall;
 
+// Where one thread builds its nodes in a session, one node after another: the thread's slot for as long
+// as the session lives. The thread adds triangle lists to its node and closes it under the slot's lock
+// only; the stand-in's state lock is taken to open a node, to look at the slots, and to change whether
+// they take content (the session connected, disconnected, exporting, destroyed or reset).
+struct OpenNode {
+    mutable SpinMutex mutex;      // guards every member below
+    NodeMap::node_type entry;     // the node being built, in the form the session's nodes keep; empty
+                                  // between nodes
+    PassCall* passItem = nullptr; // its item in the pass log; nullptr without a pass
+    std::int64_t triangles = 0;   // its triangles and lists so far, for its item when it is closed
+    std::int32_t lists = 0;
+    bool takesContent = false; // the session is live and connected or exporting
+    // The session's nodes, where a closed node goes. Not an owner: a thread may hold its slot after the
+    // session went (a reset), and must not keep the session's nodes alive; the store is only reached
+    // while the slot takes content, which a reset or a destroyed session stops first.
+    NodeStore* store = nullptr;
+
+    bool building() const { return !entry.empty(); }
     Node& node() { return entry.mapped(); }
     const Node& node() const { return entry.mapped(); }
 };
@@ -82,7 +91,7 @@ struct SessionState {
     // By name; `order` gives the order of arrival. A copy of the state shares it: copy it as well when the
     // copy must not change with the session (the preview's).
     std::shared_ptr<NodeStore> nodes = std::make_shared<NodeStore>();
-    OpenNodeMap openNodes; // one per building thread
+    OpenNodeMap openNodes; // one slot per building thread
     std::vector<Scene> scenes;
     std::vector<std::string> pendingSceneIds;                 // added since the last SendScenes, in order
     std::optional<std::vector<std::string>> lastSentSceneIds; // what the last SendScenes sent

@@ -245,8 +245,7 @@ void Standin::reset() {
     {
         std::lock_guard lock(stateMutex_);
         for (auto& [handle, session] : sessions_) {
-            session.destroyed = true; // nodes still being built take nothing more
-            openNodesFollow(session);
+            dropOpenNodes(session); // their threads may still hold them
         }
         sessions_.clear();
         renderPath_.reset();

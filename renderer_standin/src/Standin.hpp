@@ -92,13 +92,13 @@ private:
     void recordFaults(const char* call, const std::vector<Fault>& faults);
     // The live session of that handle, or nullptr (never created, or destroyed). Under the state lock.
     SessionState* liveSessionLocked(SessionHandle session);
+    // Under the state lock: the session's nodes still being built are dropped, and their slots (which
+    // their threads may still hold) take nothing more.
+    void dropOpenNodes(SessionState& state);
     // Under the state lock: the session's open nodes take content as the session now does.
     void openNodesFollow(SessionState& state);
-    // Under the state lock: counts an open node's triangles into its pass item (under the node's lock).
-    void countIntoPass(OpenNode& open);
-    // Under the state lock: closes the open node (its triangles counted into its pass item, its pass item
-    // ended, no more content taken) and hands over the node for the session's nodes.
-    NodeMap::node_type closeOpenNode(OpenNode& open);
+    // Under the slot's lock: ends the slot's node in the pass log and hands it over for the session's nodes.
+    static NodeMap::node_type closeOpenNode(OpenNode& open);
     // Runs `change(state)` under the state lock when `session` is live; otherwise marks the entry.
     template <class Change> void onSession(SessionHandle session, nlohmann::json& entry, Change&& change) {
         std::lock_guard lock(stateMutex_);

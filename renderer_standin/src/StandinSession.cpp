@@ -63,11 +63,7 @@ void Standin::destroySession(SessionHandle session) {
         state.destroyed = true;
         state.connected = false;
         state.updating = false;
-        openNodesFollow(state);
-        for (const auto& [thread, open] : state.openNodes) {
-            countIntoPass(*open);
-        }
-        state.openNodes.clear();
+        dropOpenNodes(state);
         passes_.destroy(session);
     });
     record(std::move(entry));
@@ -213,40 +209,40 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     if (id != nullptr) {
         entry.set("id", node.id);
     }
-    // Everything the node needs is made before the lock is taken, its map entries included: nodes are
-    // built by several threads at once, and allocating under the one lock would serialise them.
+    // What the node needs is made before the lock is taken, its entry in the session's nodes included:
+    // nodes are built by several threads at once, and allocating under the one lock would serialise them.
     PassCall item{PassCall::Kind::Node, call, node.name};
     if (id != nullptr) {
         item.id = node.id;
     }
-    auto open = std::make_shared<OpenNode>();
-    {
-        NodeMap made;
-        open->entry = made.extract(made.try_emplace(node.name, std::move(node)).first);
-    }
-    SessionState::OpenNodeMap made;
-    auto opened = made.extract(made.try_emplace(std::this_thread::get_id(), open).first);
-    NodeMap::node_type released;
-    SessionState::OpenNodeMap::node_type closed;
-    bool begun = false;
+    NodeMap made;
+    auto opened = made.extract(made.try_emplace(node.name, std::move(node)).first);
+    std::shared_ptr<OpenNode> slot;
+    NodeMap::node_type released; // released once the lock is
     const auto faults = onContent(call, session, entry, [&](SessionState& state) {
-        open->node().order = state.nextOrder++;
-        if (const auto existing = state.openNodes.find(opened.key()); existing != state.openNodes.end()) {
-            // One open node per thread: a second begin closes the first as an end would.
-            entry.set("closedOpenNode", existing->second->node().name);
-            released = state.nodes->put(closeOpenNode(*existing->second));
-            closed = state.openNodes.extract(existing);
+        opened.mapped().order = state.nextOrder++;
+        std::shared_ptr<OpenNode>& held = state.openNodes[std::this_thread::get_id()];
+        if (!held) {
+            held = std::make_shared<OpenNode>();
+            held->store = state.nodes.get();
         }
-        open->node().passCall = passes_.addCall(session, std::move(item));
-        open->takesContent = takesContent(state);
-        open->store = state.nodes;
-        state.openNodes.insert(std::move(opened));
-        begun = true;
+        slot = held;
+        std::lock_guard lock(slot->mutex);
+        if (slot->building()) {
+            // One open node per thread: a second begin closes the first as an end would.
+            entry.set("closedOpenNode", slot->node().name);
+            released = state.nodes->put(closeOpenNode(*slot));
+        }
+        slot->passItem = passes_.addCall(session, std::move(item));
+        slot->triangles = 0;
+        slot->lists = 0;
+        slot->takesContent = takesContent(state);
+        slot->entry = std::move(opened);
     });
-    if (begun) {
+    if (slot) {
         Building& building = buildingOnThisThread();
         building.session = session;
-        building.open = std::move(open);
+        building.open = std::move(slot);
     }
     record(entry);
     recordFaults(call, faults);
@@ -292,14 +288,14 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
     }
     const auto addTo = [&](OpenNode& open) {
         entry.set("node", open.node().name);
-        open.uncountedTriangles += triangleCount;
-        ++open.uncountedLists;
+        open.triangles += triangleCount;
+        ++open.lists;
         open.node().lists.push_back(std::move(list));
     };
-    // The thread's own open node, while its session takes content: without the state lock.
+    // The thread's own node, while its session takes content: without the state lock.
     if (const Building& building = buildingOnThisThread(); building.open && building.session == session) {
         std::unique_lock lock(building.open->mutex);
-        if (building.open->takesContent) {
+        if (building.open->takesContent && building.open->building()) {
             addTo(*building.open);
             lock.unlock();
             record(entry);
@@ -308,12 +304,14 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
     }
     const auto faults = onContent("MaxAddTriangles", session, entry, [&](SessionState& state) {
         const auto open = state.openNodes.find(std::this_thread::get_id());
-        if (open == state.openNodes.end()) {
-            entry.set("ignored", "no open node on this thread");
-            return;
+        if (open != state.openNodes.end()) {
+            std::lock_guard lock(open->second->mutex);
+            if (open->second->building()) {
+                addTo(*open->second);
+                return;
+            }
         }
-        std::lock_guard lock(open->second->mutex);
-        addTo(*open->second);
+        entry.set("ignored", "no open node on this thread");
     });
     record(entry);
     recordFaults("MaxAddTriangles", faults);
@@ -323,35 +321,53 @@ void Standin::endNode(SessionHandle session) {
     CallRecord entry(journalingCalls(), [&] {
         return nlohmann::json{{"call", "VexaEndNode"}, {"session", session}};
     });
-    std::shared_ptr<OpenNode> ending;
-    NodeMap::node_type node;
-    SessionState::OpenNodeMap::node_type closed; // released once the lock is
-    const auto faults = onContent("VexaEndNode", session, entry, [&](SessionState& state) {
-        const auto open = state.openNodes.find(std::this_thread::get_id());
-        if (open == state.openNodes.end()) {
-            entry.set("ignored", "no open node on this thread");
-            return;
-        }
-        ending = open->second;
-        node = closeOpenNode(*ending);
-        closed = state.openNodes.extract(open);
-    });
-    std::size_t listCount = 0;
-    if (ending) {
-        // The node goes into the session's nodes outside the state lock: its store has locks of its own.
-        listCount = node.mapped().lists.size();
+    NodeMap::node_type replaced; // released once the locks are
+    bool closed = false;
+    // Under the slot's lock, which keeps the session (and its nodes) from going meanwhile: the node goes
+    // into the session's nodes, whose store has locks of its own.
+    const auto close = [&](OpenNode& open) {
+        NodeMap::node_type node = closeOpenNode(open);
+        const std::size_t listCount = node.mapped().lists.size();
         entry.set("node", node.key());
         entry.set("triangles", node.mapped().triangleCount());
-        const NodeMap::node_type replaced = ending->store->put(std::move(node));
+        replaced = open.store->put(std::move(node));
         entry.set("replaced", !replaced.empty());
+        buildingOnThisThread().listsOfLastNode = std::min<std::size_t>(listCount, kMostListsReserved);
+        closed = true;
+    };
+    // The thread's own node, while its session takes content: closed without the state lock.
+    if (const Building& building = buildingOnThisThread(); building.open && building.session == session) {
+        std::lock_guard lock(building.open->mutex);
+        if (building.open->takesContent && building.open->building()) {
+            close(*building.open);
+        }
     }
-    if (Building& building = buildingOnThisThread(); building.session == session) {
-        building.session = 0;
-        building.open.reset();
-        building.listsOfLastNode = std::min<std::size_t>(listCount, kMostListsReserved);
+    std::vector<Fault> faults;
+    if (!closed) {
+        faults = onContent("VexaEndNode", session, entry, [&](SessionState& state) {
+            const auto open = state.openNodes.find(std::this_thread::get_id());
+            if (open != state.openNodes.end()) {
+                std::lock_guard lock(open->second->mutex);
+                if (open->second->building()) {
+                    close(*open->second);
+                    return;
+                }
+            }
+            entry.set("ignored", "no open node on this thread");
+        });
     }
     record(entry);
     recordFaults("VexaEndNode", faults);
+}
+
+void Standin::dropOpenNodes(SessionState& state) {
+    for (const auto& [thread, open] : state.openNodes) {
+        std::lock_guard lock(open->mutex);
+        open->takesContent = false;
+        open->entry = {};
+        open->passItem = nullptr;
+    }
+    state.openNodes.clear();
 }
 
 void Standin::openNodesFollow(SessionState& state) {
@@ -362,18 +378,11 @@ void Standin::openNodesFollow(SessionState& state) {
     }
 }
 
-void Standin::countIntoPass(OpenNode& open) {
-    std::lock_guard lock(open.mutex);
-    passes_.addTriangles(open.node().passCall, open.uncountedTriangles, open.uncountedLists);
-    open.uncountedTriangles = 0;
-    open.uncountedLists = 0;
-}
-
 NodeMap::node_type Standin::closeOpenNode(OpenNode& open) {
-    countIntoPass(open);
-    std::lock_guard lock(open.mutex);
-    passes_.endNode(open.node().passCall);
-    open.takesContent = false;
+    if (open.passItem != nullptr) {
+        open.passItem->closeNode(open.triangles, open.lists);
+        open.passItem = nullptr;
+    }
     return std::move(open.entry);
 }
 

@@ -148,11 +148,13 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
 
     std::uint32_t newGeneration = lastGeneration;
     std::size_t keptNodes = 0; // elements the renderer held before and holds now
+    std::size_t heldNodes = 0; // elements the renderer holds now
     bool added = false;
     for (std::size_t at = 0; at < elements.size(); ++at) {
         if (holdsNode(results[at])) {
             newGeneration = std::max(newGeneration, generations[at]);
             keptNodes += results[at] != ElementResult::Added ? 1 : 0;
+            ++heldNodes;
             added = added || results[at] == ElementResult::Added;
         }
     }
@@ -162,7 +164,7 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
     std::vector<GS::Guid> gone;
     if (added || keptNodes != sentElements.size()) {
         GuidSet newSet;
-        newSet.reserve(keptNodes);
+        newSet.reserve(heldNodes);
         for (std::size_t at = 0; at < elements.size(); ++at) {
             if (holdsNode(results[at])) {
                 newSet.insert(elements[at].GetElemGuid());
