@@ -1,6 +1,7 @@
 // The live synchroniser on a generated model of 100,000 elements (boxes and six-sided prisms over 20
 // materials) against the renderer stand-in, inside the simulated host with the add-on linked in:
-//   BM_SceneSyncFull          the first pass of a new link (every material and element sent)
+//   BM_SceneSyncFull          the first pass of a new link (every material and element sent), the
+//                             process's first included
 //   BM_SceneSyncNoChange      a pass after which nothing changed
 //   BM_SceneSyncMoved100      a pass after 100 elements were moved
 //   BM_SyncElementsThreads/N  the first pass with N worker threads for the element step, the stand-in
@@ -30,19 +31,22 @@ void forgetLink() {
 }
 
 // First passes of new links, each timed alone. `standinSettings` are set on the stand-in after each reset
-// (which drops them). One pass runs untimed first: the process's first pass also pays for touching its
-// memory for the first time, which no later link does.
-void runFirstPasses(benchmark::State& state, const char* standinSettings = nullptr) {
+// (which drops them). With `warmUp`, one pass runs untimed first: the process's first pass also pays for
+// touching its memory for the first time, which later links do not, and which spreads over threads
+// differently from the work itself.
+void runFirstPasses(benchmark::State& state, const char* standinSettings = nullptr, bool warmUp = false) {
     benchHost();
     const auto newLink = [&] {
         forgetLink();
         return standinSettings == nullptr || vexa_standin::setConfigJson(standinSettings);
     };
-    if (!newLink()) {
-        state.SkipWithError("the stand-in refused its settings");
-        return;
+    if (warmUp) {
+        if (!newLink()) {
+            state.SkipWithError("the stand-in refused its settings");
+            return;
+        }
+        runSceneSync(kTransferFirst, APINULLGuid);
     }
-    runSceneSync(kTransferFirst, APINULLGuid);
     for (auto _ : state) {
         state.PauseTiming();
         if (!newLink()) {
@@ -98,7 +102,7 @@ BENCHMARK(BM_SceneSyncMoved100)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 void runFirstPassesOnThreads(benchmark::State& state, bool keepTriangles) {
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
                                       static_cast<std::size_t>(state.range(0)));
-    runFirstPasses(state, keepTriangles ? nullptr : R"({"keepTriangles": false})");
+    runFirstPasses(state, keepTriangles ? nullptr : R"({"keepTriangles": false})", true);
     forgetLink();
 }
 
