@@ -29,12 +29,13 @@ using PFN_VexaGetRenderVersion = void (*)(char16_t* buffer, std::int32_t capacit
 using PFN_SetVexaRenderPath = bool (*)(const char16_t* folder);
 using PFN_StartLinkVexaRender = std::int32_t (*)(const char16_t* projectFile);
 using PFN_SetSyncMode = void (*)(const std::int32_t* mode);
-using PFN_VexaInitMeshSyncClient = std::int32_t (*)(const char* address, std::int32_t port, std::int32_t timeoutMs,
-                                                    const char* dccName);
+using PFN_VexaInitMeshSyncClient = std::int32_t (*)(const char* address, std::int32_t port,
+                                                    std::int32_t timeoutMs, const char* dccName);
 using PFN_CreateSession = Session (*)();
 using PFN_SessionCall = void (*)(Session session);
 using PFN_SessionStatus = std::int32_t (*)(Session session);
-using PFN_VexaSetSceneSettings = void (*)(Session session, float unitScale, std::int32_t upAxis, std::int32_t flags);
+using PFN_VexaSetSceneSettings = void (*)(Session session, float unitScale, std::int32_t upAxis,
+                                          std::int32_t flags);
 using PFN_SetGenMatInstances = void (*)(Session session, bool enable);
 using PFN_SessionText = void (*)(Session session, const char16_t* text);
 using PFN_AddMaterial = void (*)(Session session, const char16_t* name, const char16_t* xml);
@@ -42,8 +43,8 @@ using PFN_MaxBeginNode = void (*)(Session session, const char16_t* node, const f
 using PFN_MaxAddTriangles = void (*)(Session session, const char16_t* material, std::int32_t triangleCount,
                                      const float* positions, const float* normals, const float* uvs,
                                      std::int32_t uvComponents);
-using PFN_VexaBeginNode = void (*)(Session session, const char16_t* name, const float* matrix, const char16_t* id,
-                                   bool visible);
+using PFN_VexaBeginNode = void (*)(Session session, const char16_t* name, const float* matrix,
+                                   const char16_t* id, bool visible);
 using PFN_SendCameraTransformFov = void (*)(Session session, const float* pose, float fov);
 using PFN_AddScene = void (*)(Session session, const char16_t* id, const char16_t* name, const float* pose,
                               float fov);
@@ -96,7 +97,8 @@ struct RendererLibrary {
     Session CreateSession() const;
     void DestroySession(Session session) const;
     void DisConnect(Session session) const;
-    void VexaSetSceneSettings(Session session, float unitScale, std::int32_t upAxis, std::int32_t flags) const;
+    void VexaSetSceneSettings(Session session, float unitScale, std::int32_t upAxis,
+                              std::int32_t flags) const;
     void SetGenMatInstances(Session session, bool enable) const;
     void SetModelFilePath(Session session, const char16_t* projectFile) const;
     std::int32_t VexaProcessedSyncConnect(Session session) const;
@@ -111,14 +113,15 @@ struct RendererLibrary {
                        bool visible) const;
     void MaxDeleteNode(Session session, const char16_t* node) const;
     void SendCameraTransformFov(Session session, const float* pose, float fov) const;
-    void AddScene(Session session, const char16_t* id, const char16_t* name, const float* pose, float fov) const;
+    void AddScene(Session session, const char16_t* id, const char16_t* name, const float* pose,
+                  float fov) const;
     void SendScenes(Session session, const char16_t* projectFile) const;
     void SendLightsDataXml(Session session, const char16_t* projectFile, const char16_t* xml) const;
     void ExportStart(Session session) const;
     void SaveToFile(Session session, const char16_t* path) const;
     void ExportEnd(Session session) const;
-    void VexaGetCid(char* buffer, std::int32_t capacity) const;         // untouched when missing
-    void VexaGetLogDir(char16_t* buffer, std::int32_t capacity) const;  // untouched when missing
+    void VexaGetCid(char* buffer, std::int32_t capacity) const;        // untouched when missing
+    void VexaGetLogDir(char16_t* buffer, std::int32_t capacity) const; // untouched when missing
 };
 
 // Loads the library `fileName` (bare name: the platform's search order) and resolves every entry point.
