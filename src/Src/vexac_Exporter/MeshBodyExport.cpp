@@ -3,6 +3,8 @@
 #include "util/ScopeAction.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace MeshUtil {
 
@@ -19,8 +21,8 @@ constexpr std::size_t keptCornerCapacity = std::size_t{1} << 16;
 // always hold the same number of corners.
 void growOutputArrays(MeshScratch& scratch, std::size_t corners) {
     const std::size_t held = std::max(corners, 2 * (scratch.uvs.size() / 2));
-    scratch.positions.resize(3 * held);
-    scratch.normals.resize(3 * held);
+    scratch.positions.resize(3 * held + 1); // + 1: the spare float the last corner's store spills into
+    scratch.normals.resize(3 * held + 1);
     scratch.uvs.resize(2 * held);
 }
 
@@ -35,61 +37,45 @@ constexpr std::size_t keptVertexCapacity = std::size_t{1} << 16;
 // Material positions above this are read from the host every time instead of being remembered.
 constexpr std::int32_t rememberedMaterialPositions = 1 << 16;
 
-struct Position {
-    float x, y, z;
-};
-
-// The converted data of one polygon corner, as the renderer takes it.
-struct Corner {
-    Position position;
-    float u, v;
-    Position normal;
-};
-
 // Host (x, y, z) goes to the renderer as (y, -x, z); the negation happens on the double.
-Position toRenderer(const ModelerAPI::Vertex& vertex) {
-    return Position{static_cast<float>(vertex.y), static_cast<float>(-vertex.x),
-                    static_cast<float>(vertex.z)};
+RendererPoint toRenderer(const ModelerAPI::Vertex& vertex) {
+    return RendererPoint{static_cast<float>(vertex.y), static_cast<float>(-vertex.x),
+                         static_cast<float>(vertex.z)};
 }
 
-// The body's vertex as the renderer's position, asked of the host once per call: a vertex is shared by
-// the corners of several polygons.
-Position readPosition(const ModelerAPI::MeshBody& meshBody, std::int32_t vertexIndex, MeshScratch& scratch) {
-    const auto slot = static_cast<std::size_t>(vertexIndex) - 1; // 0 and negative indices wrap past size()
-    if (slot >= scratch.vertexConverted.size()) [[unlikely]] {
+// The body's vertex as the renderer's position. The body's own vertices were read when the call began.
+RendererPoint readPosition(const ModelerAPI::MeshBody& meshBody, std::int32_t vertexIndex,
+                           const MeshScratch& scratch) {
+    const auto slot = static_cast<std::size_t>(vertexIndex) - 1; // 0 and negative indices wrap past the count
+    if (slot >= scratch.bodyVertexCount) [[unlikely]] {
         // Not one of the body's vertices: the host answers (or raises) as it does.
         ModelerAPI::Vertex vertex;
         meshBody.GetVertex(vertexIndex, &vertex, worldSystem);
         return toRenderer(vertex);
     }
-    float* converted = scratch.vertexPositions.get() + 3 * slot;
-    if (scratch.vertexConverted[slot] == 0) {
-        ModelerAPI::Vertex vertex;
-        meshBody.GetVertex(vertexIndex, &vertex, worldSystem);
-        const Position position = toRenderer(vertex);
-        converted[0] = position.x;
-        converted[1] = position.y;
-        converted[2] = position.z;
-        scratch.vertexConverted[slot] = 1;
-        return position;
-    }
-    return Position{converted[0], converted[1], converted[2]};
+    return scratch.vertices[slot];
 }
 
-Corner readCorner(const ModelerAPI::MeshBody& meshBody, const ModelerAPI::Polygon& polygon,
-                  const ModelerAPI::ConvexPolygon& convex, std::int32_t position, MeshScratch& scratch) {
-    const std::int32_t vertexIndex = convex.GetVertexIndex(position);
-    const Position vertex = readPosition(meshBody, vertexIndex, scratch);
+// The host's answers about one corner. One pair serves every corner of a call: the host writes each
+// answer in full (or raises), so nothing needs clearing between corners.
+struct CornerAnswers {
     ModelerAPI::TextureCoordinate uv;
+    ModelerAPI::Vector normal;
+};
+
+Corner readCorner(const ModelerAPI::MeshBody& meshBody, const ModelerAPI::Polygon& polygon,
+                  const ModelerAPI::ConvexPolygon& convex, std::int32_t position, const MeshScratch& scratch,
+                  CornerAnswers& answers) {
+    const std::int32_t vertexIndex = convex.GetVertexIndex(position);
     try {
-        polygon.GetTextureCoordinate(vertexIndex, &uv);
+        polygon.GetTextureCoordinate(vertexIndex, &answers.uv);
     } catch (...) {
         // The host has no coordinate for this vertex: the corner gets (0, 0), the rest goes on.
-        uv = ModelerAPI::TextureCoordinate{};
+        answers.uv = ModelerAPI::TextureCoordinate{};
     }
-    ModelerAPI::Vector normal;
-    convex.GetNormalVectorByVertex(position, worldSystem, &normal);
-    return Corner{vertex, static_cast<float>(uv.u), static_cast<float>(-uv.v), toRenderer(normal)};
+    convex.GetNormalVectorByVertex(position, worldSystem, &answers.normal);
+    return Corner{readPosition(meshBody, vertexIndex, scratch), toRenderer(answers.normal),
+                  static_cast<float>(answers.uv.u), static_cast<float>(-answers.uv.v)};
 }
 
 // The polygon's material name, asked of the host once per call and material: most bodies use a handful
@@ -118,36 +104,49 @@ const std::u16string& materialNameOf(const ModelerAPI::Polygon& polygon, MeshScr
     return scratch.materialNames[slot];
 }
 
-// The output arrays from the convex polygon's first corner on.
-struct FanArrays {
-    float* positions;
-    float* normals;
-    float* uvs;
-
-    // Writes the corner at position `at` of the fan's triangle list. Value by value: the corner was
-    // just made in registers, and reading it back in wider pieces would wait for the stores.
-    void put(std::size_t at, const Corner& corner) const {
-        float* p = positions + 3 * at;
-        p[0] = corner.position.x;
-        p[1] = corner.position.y;
-        p[2] = corner.position.z;
-        float* n = normals + 3 * at;
-        n[0] = corner.normal.x;
-        n[1] = corner.normal.y;
-        n[2] = corner.normal.z;
-        float* t = uvs + 2 * at;
-        t[0] = corner.u;
-        t[1] = corner.v;
+// Writes the convex polygon's fan (triangle t is corners 0, t + 1, t + 2) from its `k` corners to the
+// output arrays, starting at corner `at`. A corner's position and normal go out as four floats each
+// (the fourth lands on the next corner's first, which that corner then writes over, or on the arrays'
+// spare float), so each array takes one store per corner.
+void writeFan(const Corner* corners, std::size_t k, MeshScratch& scratch, std::size_t at) {
+    static_assert(offsetof(Corner, normal) == offsetof(Corner, position) + 3 * sizeof(float) &&
+                  offsetof(Corner, u) == offsetof(Corner, normal) + 3 * sizeof(float) &&
+                  offsetof(Corner, v) == offsetof(Corner, u) + sizeof(float) &&
+                  sizeof(Corner) == 8 * sizeof(float));
+    auto* positions = reinterpret_cast<unsigned char*>(scratch.positions.data() + 3 * at);
+    auto* normals = reinterpret_cast<unsigned char*>(scratch.normals.data() + 3 * at);
+    auto* uvs = reinterpret_cast<unsigned char*>(scratch.uvs.data() + 2 * at);
+    const auto put = [&](const Corner& corner) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&corner);
+        std::memcpy(positions, bytes + offsetof(Corner, position), 4 * sizeof(float));
+        std::memcpy(normals, bytes + offsetof(Corner, normal), 4 * sizeof(float));
+        std::memcpy(uvs, bytes + offsetof(Corner, u), 2 * sizeof(float));
+        positions += 3 * sizeof(float);
+        normals += 3 * sizeof(float);
+        uvs += 2 * sizeof(float);
+    };
+    for (std::size_t t = 0; t + 2 < k; ++t) {
+        put(corners[0]);
+        put(corners[t + 1]);
+        put(corners[t + 2]);
     }
-};
+}
 
-// Readies the per-call parts of the store for a body of `vertexCount` vertices.
-void startBody(MeshScratch& scratch, std::size_t vertexCount) {
-    scratch.vertexConverted.assign(vertexCount, 0);
-    if (scratch.vertexCapacity < vertexCount) {
-        scratch.vertexPositions = std::make_unique_for_overwrite<float[]>(3 * vertexCount);
-        scratch.vertexCapacity = vertexCount;
+// Readies the per-call parts of the store: the body's vertices, asked of the host once each and
+// converted (a vertex is shared by the corners of several polygons), and no material name read yet.
+void startBody(const ModelerAPI::MeshBody& meshBody, MeshScratch& scratch, std::int32_t vertexCount) {
+    const auto count = static_cast<std::size_t>(vertexCount);
+    if (scratch.vertexCapacity < count) {
+        scratch.vertices = std::make_unique_for_overwrite<RendererPoint[]>(count);
+        scratch.vertexCapacity = count;
     }
+    scratch.bodyVertexCount = 0; // until every vertex is in
+    ModelerAPI::Vertex vertex;
+    for (std::int32_t i = 1; i <= vertexCount; ++i) {
+        meshBody.GetVertex(i, &vertex, worldSystem);
+        scratch.vertices[static_cast<std::size_t>(i) - 1] = toRenderer(vertex);
+    }
+    scratch.bodyVertexCount = count;
     std::fill(scratch.materialNameRead.begin(), scratch.materialNameRead.end(), std::uint8_t{0});
 }
 
@@ -166,11 +165,12 @@ void exportMeshBody(const ModelerAPI::MeshBody& meshBody, MeshHandler& handler, 
         return;
     }
     const util::ScopeAction trimScratch([&scratch] { releaseOversizedScratch(scratch); });
-    startBody(scratch, static_cast<std::size_t>(vertexCount));
+    startBody(meshBody, scratch, vertexCount);
 
     ModelerAPI::Polygon polygon;
     ModelerAPI::ConvexPolygon convex;
     std::u16string unrememberedName;
+    CornerAnswers answers;
     for (std::int32_t p = 1; p <= polygonCount; ++p) {
         meshBody.GetPolygon(p, &polygon);
         if (polygon.IsInvisible()) {
@@ -190,28 +190,15 @@ void exportMeshBody(const ModelerAPI::MeshBody& meshBody, MeshHandler& handler, 
             }
             const std::size_t total = cornerCount + 3 * static_cast<std::size_t>(k - 2);
             ensureOutputCorners(scratch, total);
-            const FanArrays fan{scratch.positions.data() + 3 * cornerCount,
-                                scratch.normals.data() + 3 * cornerCount,
-                                scratch.uvs.data() + 2 * cornerCount};
-            // Triangle t is corners 0, t + 1, t + 2: corner 0 starts every triangle, corner j ends
-            // triangle j - 2 and is the middle of triangle j - 1.
-            const auto triangles = static_cast<std::size_t>(k - 2);
-            for (std::int32_t m = 1; m <= k; ++m) {
-                const Corner corner = readCorner(meshBody, polygon, convex, m, scratch);
-                const auto j = static_cast<std::size_t>(m - 1);
-                if (j == 0) {
-                    for (std::size_t t = 0; t < triangles; ++t) {
-                        fan.put(3 * t, corner);
-                    }
-                    continue;
-                }
-                if (j >= 2) {
-                    fan.put(3 * (j - 2) + 2, corner);
-                }
-                if (j <= triangles) {
-                    fan.put(3 * (j - 1) + 1, corner);
-                }
+            const auto cornersOfConvex = static_cast<std::size_t>(k);
+            if (scratch.corners.size() < cornersOfConvex) [[unlikely]] {
+                scratch.corners.resize(cornersOfConvex);
             }
+            Corner* corners = scratch.corners.data();
+            for (std::int32_t m = 1; m <= k; ++m) {
+                corners[m - 1] = readCorner(meshBody, polygon, convex, m, scratch, answers);
+            }
+            writeFan(corners, cornersOfConvex, scratch, cornerCount);
             cornerCount = total;
         }
 

@@ -13,6 +13,17 @@
 
 namespace MeshUtil {
 
+struct RendererPoint {
+    float x, y, z;
+};
+
+// The converted data of one polygon corner, as the renderer takes it.
+struct Corner {
+    RendererPoint position;
+    RendererPoint normal;
+    float u, v;
+};
+
 // Working store reused from polygon to polygon (and body to body), so that the hot path allocates only
 // when a polygon or a body is larger than every one before it. Holds nothing that one call leaves for
 // the next.
@@ -21,12 +32,13 @@ struct MeshScratch {
     std::vector<float> positions;
     std::vector<float> normals;
     std::vector<float> uvs;
-    // The body's vertices converted so far (3 floats each, by vertex index - 1), a vertex being shared by
-    // several corners: `vertexConverted` marks the ones filled in during this call (the others hold
-    // whatever was there before).
-    std::unique_ptr<float[]> vertexPositions;
+    // The corners of the convex polygon being converted.
+    std::vector<Corner> corners;
+    // The body's vertices as the renderer's positions, by vertex index - 1 (`bodyVertexCount` of them
+    // belong to this call's body; the rest of the capacity holds whatever an earlier call left).
+    std::unique_ptr<RendererPoint[]> vertices;
     std::size_t vertexCapacity = 0;
-    std::vector<std::uint8_t> vertexConverted;
+    std::size_t bodyVertexCount = 0;
     // The names of the materials met during this call, by the polygon's material position.
     std::vector<std::u16string> materialNames;
     std::vector<std::uint8_t> materialNameRead;
