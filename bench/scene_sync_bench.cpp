@@ -31,16 +31,16 @@ void forgetLink() {
 }
 
 // First passes of new links, each timed alone. `standinSettings` are set on the stand-in after each reset
-// (which drops them). With `warmUp`, one pass runs untimed first: the process's first pass also pays for
-// touching its memory for the first time, which later links do not, and which spreads over threads
-// differently from the work itself.
-void runFirstPasses(benchmark::State& state, const char* standinSettings = nullptr, bool warmUp = false) {
+// (which drops them). `warmUpPasses` passes run untimed first: the process's first pass also pays for
+// touching its memory for the first time, which later links do not, and each new worker thread's heap
+// grows over its first few passes (the pages it faults in then, a pass that only reuses them does not).
+void runFirstPasses(benchmark::State& state, const char* standinSettings = nullptr, int warmUpPasses = 0) {
     benchHost();
     const auto newLink = [&] {
         forgetLink();
         return standinSettings == nullptr || vexa_standin::setConfigJson(standinSettings);
     };
-    if (warmUp) {
+    for (int pass = 0; pass < warmUpPasses; ++pass) {
         if (!newLink()) {
             state.SkipWithError("the stand-in refused its settings");
             return;
@@ -99,10 +99,12 @@ BENCHMARK(BM_SceneSyncMoved100)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 // The first pass with state.range(0) worker threads. The /N form has the stand-in keep only the lists'
 // materials and counts, the Stored/N form the geometry as well (whose copies, fresh memory each pass,
 // spread less well over threads).
+constexpr int kThreadWarmUpPasses = 4;
+
 void runFirstPassesOnThreads(benchmark::State& state, bool keepTriangles) {
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
                                       static_cast<std::size_t>(state.range(0)));
-    runFirstPasses(state, keepTriangles ? nullptr : R"({"keepTriangles": false})", true);
+    runFirstPasses(state, keepTriangles ? nullptr : R"({"keepTriangles": false})", kThreadWarmUpPasses);
     forgetLink();
 }
 

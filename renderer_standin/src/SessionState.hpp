@@ -26,8 +26,10 @@ struct PassCall;
 // Where one thread builds its nodes in a session, one node after another: the thread's slot for as long
 // as the session lives. The thread adds triangle lists to its node and closes it under the slot's lock
 // only; the stand-in's state lock is taken to open a node, to look at the slots, and to change whether
-// they take content (the session connected, disconnected, exporting, destroyed or reset).
-struct OpenNode {
+// they take content (the session connected, disconnected, exporting, destroyed or reset). Slots are
+// made one after another for threads that run side by side: each has cache lines of its own, or the
+// threads would fight over the line they share at every call.
+struct alignas(64) OpenNode {
     mutable SpinMutex mutex;      // guards every member below
     NodeMap::node_type entry;     // the node being built, in the form the session's nodes keep; empty
                                   // between nodes

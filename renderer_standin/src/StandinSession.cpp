@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "GltfWriter.hpp"
 #include "Standin.hpp"
@@ -217,8 +218,8 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     }
     NodeMap made;
     auto opened = made.extract(made.try_emplace(node.name, std::move(node)).first);
-    std::shared_ptr<OpenNode> slot;
-    NodeMap::node_type released; // released once the lock is
+    NodeMap::node_type released;            // released once the lock is
+    std::shared_ptr<OpenNode> previousSlot; // likewise, when the thread moves to another session's slot
     const auto faults = onContent(call, session, entry, [&](SessionState& state) {
         opened.mapped().order = state.nextOrder++;
         std::shared_ptr<OpenNode>& held = state.openNodes[std::this_thread::get_id()];
@@ -226,24 +227,26 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
             held = std::make_shared<OpenNode>();
             held->store = state.nodes.get();
         }
-        slot = held;
-        std::lock_guard lock(slot->mutex);
-        if (slot->building()) {
-            // One open node per thread: a second begin closes the first as an end would.
-            entry.set("closedOpenNode", slot->node().name);
-            released = state.nodes->put(closeOpenNode(*slot));
-        }
-        slot->passItem = passes_.addCall(session, std::move(item));
-        slot->triangles = 0;
-        slot->lists = 0;
-        slot->takesContent = takesContent(state);
-        slot->entry = std::move(opened);
-    });
-    if (slot) {
+        // The thread's record of its slot changes only when it moves to another session or slot: the
+        // shared count is not touched for every node.
         Building& building = buildingOnThisThread();
+        if (building.open != held) {
+            previousSlot = std::exchange(building.open, held);
+        }
         building.session = session;
-        building.open = std::move(slot);
-    }
+        OpenNode& slot = *held;
+        std::lock_guard lock(slot.mutex);
+        if (slot.building()) {
+            // One open node per thread: a second begin closes the first as an end would.
+            entry.set("closedOpenNode", slot.node().name);
+            released = state.nodes->put(closeOpenNode(slot));
+        }
+        slot.passItem = passes_.addCall(session, std::move(item));
+        slot.triangles = 0;
+        slot.lists = 0;
+        slot.takesContent = takesContent(state);
+        slot.entry = std::move(opened);
+    });
     record(entry);
     recordFaults(call, faults);
 }
