@@ -99,6 +99,11 @@ private:
     void openNodesFollow(SessionState& state);
     // Under the slot's lock: ends the slot's node in the pass log and hands it over for the session's nodes.
     static NodeMap::node_type closeOpenNode(OpenNode& open);
+    // Runs `act(slot)` on the calling thread's node in `session`, under the slot's lock: straight from
+    // the thread's own slot while the session takes content, otherwise as a content call under the state
+    // lock (which gives the fault, if any). Marks the entry when the thread has no open node there.
+    template <class Act>
+    std::vector<Fault> onOpenNode(const char* call, SessionHandle session, CallRecord& entry, Act&& act);
     // Runs `change(state)` under the state lock when `session` is live; otherwise marks the entry.
     template <class Change> void onSession(SessionHandle session, nlohmann::json& entry, Change&& change) {
         std::lock_guard lock(stateMutex_);

@@ -27,7 +27,8 @@ std::array<float, 9> poseOf(const float* pose) {
     return values;
 }
 
-// The node this thread builds now, if any, and its session: triangle lists go to it without the state lock.
+// The thread's slot in the session it last opened a node in: its triangle lists and its end go there
+// without the state lock while that session takes content.
 struct Building {
     SessionHandle session = 0;
     std::shared_ptr<OpenNode> open;
@@ -43,6 +44,29 @@ Building& buildingOnThisThread() {
 }
 
 } // namespace
+
+template <class Act>
+std::vector<Fault> Standin::onOpenNode(const char* call, SessionHandle session, CallRecord& entry,
+                                       Act&& act) {
+    if (const Building& building = buildingOnThisThread(); building.open && building.session == session) {
+        std::lock_guard lock(building.open->mutex);
+        if (building.open->takesContent && building.open->building()) {
+            act(*building.open);
+            return {};
+        }
+    }
+    return onContent(call, session, entry, [&](SessionState& state) {
+        const auto open = state.openNodes.find(std::this_thread::get_id());
+        if (open != state.openNodes.end()) {
+            std::lock_guard lock(open->second->mutex);
+            if (open->second->building()) {
+                act(*open->second);
+                return;
+            }
+        }
+        entry.set("ignored", "no open node on this thread");
+    });
+}
 
 SessionHandle Standin::createSession() {
     SessionHandle handle = 0;
@@ -295,27 +319,7 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
         ++open.lists;
         open.node().lists.push_back(std::move(list));
     };
-    // The thread's own node, while its session takes content: without the state lock.
-    if (const Building& building = buildingOnThisThread(); building.open && building.session == session) {
-        std::unique_lock lock(building.open->mutex);
-        if (building.open->takesContent && building.open->building()) {
-            addTo(*building.open);
-            lock.unlock();
-            record(entry);
-            return;
-        }
-    }
-    const auto faults = onContent("MaxAddTriangles", session, entry, [&](SessionState& state) {
-        const auto open = state.openNodes.find(std::this_thread::get_id());
-        if (open != state.openNodes.end()) {
-            std::lock_guard lock(open->second->mutex);
-            if (open->second->building()) {
-                addTo(*open->second);
-                return;
-            }
-        }
-        entry.set("ignored", "no open node on this thread");
-    });
+    const auto faults = onOpenNode("MaxAddTriangles", session, entry, addTo);
     record(entry);
     recordFaults("MaxAddTriangles", faults);
 }
@@ -325,7 +329,6 @@ void Standin::endNode(SessionHandle session) {
         return nlohmann::json{{"call", "VexaEndNode"}, {"session", session}};
     });
     NodeMap::node_type replaced; // released once the locks are
-    bool closed = false;
     // Under the slot's lock, which keeps the session (and its nodes) from going meanwhile: the node goes
     // into the session's nodes, whose store has locks of its own.
     const auto close = [&](OpenNode& open) {
@@ -336,29 +339,8 @@ void Standin::endNode(SessionHandle session) {
         replaced = open.store->put(std::move(node));
         entry.set("replaced", !replaced.empty());
         buildingOnThisThread().listsOfLastNode = std::min<std::size_t>(listCount, kMostListsReserved);
-        closed = true;
     };
-    // The thread's own node, while its session takes content: closed without the state lock.
-    if (const Building& building = buildingOnThisThread(); building.open && building.session == session) {
-        std::lock_guard lock(building.open->mutex);
-        if (building.open->takesContent && building.open->building()) {
-            close(*building.open);
-        }
-    }
-    std::vector<Fault> faults;
-    if (!closed) {
-        faults = onContent("VexaEndNode", session, entry, [&](SessionState& state) {
-            const auto open = state.openNodes.find(std::this_thread::get_id());
-            if (open != state.openNodes.end()) {
-                std::lock_guard lock(open->second->mutex);
-                if (open->second->building()) {
-                    close(*open->second);
-                    return;
-                }
-            }
-            entry.set("ignored", "no open node on this thread");
-        });
-    }
+    const auto faults = onOpenNode("VexaEndNode", session, entry, close);
     record(entry);
     recordFaults("VexaEndNode", faults);
 }
