@@ -40,25 +40,40 @@ std::string arrayOf(const std::vector<std::string>& items) {
 void Journal::append(nlohmann::json& record, const std::filesystem::path& journalFile, bool keep) {
     record["thread"] = callingThreadNumber();
     std::lock_guard lock(journalMutex_);
-    counterOfThisThread().calls.fetch_add(1, std::memory_order_relaxed);
-    record["seq"] = countedCallsLocked();
+    countOnThisThread(); // under the lock: each record's number is above the last
+    record["seq"] = countedCalls() - countedAtClear_;
     if (keep) {
         storeLocked(record, journalFile);
     }
 }
 
 void Journal::countCall() {
-    counterOfThisThread().calls.fetch_add(1, std::memory_order_relaxed);
+    countOnThisThread();
 }
 
 Journal::CallCounter& Journal::counterOfThisThread() {
-    return counted_[static_cast<std::size_t>(callingThreadNumber()) % counted_.size()];
+    struct Held {
+        const Journal* journal = nullptr;
+        CallCounter* counter = nullptr;
+    };
+    thread_local Held held;
+    if (held.journal != this) {
+        std::lock_guard lock(countersMutex_);
+        held = {this, &counters_.emplace_back()};
+    }
+    return *held.counter;
 }
 
-std::uint64_t Journal::countedCallsLocked() const {
-    // Every record is numbered under the lock after its own count: each number is above the last.
+void Journal::countOnThisThread() {
+    // Only this thread writes its counter: a load and a store, which other threads read whole.
+    std::atomic<std::uint64_t>& calls = counterOfThisThread().calls;
+    calls.store(calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+std::uint64_t Journal::countedCalls() const {
+    std::lock_guard lock(countersMutex_);
     std::uint64_t sum = 0;
-    for (const CallCounter& counter : counted_) {
+    for (const CallCounter& counter : counters_) {
         sum += counter.calls.load(std::memory_order_relaxed);
     }
     return sum;
@@ -67,8 +82,8 @@ std::uint64_t Journal::countedCallsLocked() const {
 void Journal::appendFault(nlohmann::json record, const std::filesystem::path& journalFile) {
     record["thread"] = callingThreadNumber();
     std::lock_guard lock(journalMutex_);
-    counterOfThisThread().calls.fetch_add(1, std::memory_order_relaxed);
-    record["seq"] = countedCallsLocked();
+    countOnThisThread(); // under the lock: each record's number is above the last
+    record["seq"] = countedCalls() - countedAtClear_;
     storeLocked(record, journalFile);
     if (faults_.size() < kFaultsKept) {
         faults_.push_back(serialise(record));
@@ -118,9 +133,7 @@ void Journal::clear() {
     records_.clear();
     faults_.clear();
     faultsDropped_ = 0;
-    for (CallCounter& counter : counted_) {
-        counter.calls.store(0, std::memory_order_relaxed);
-    }
+    countedAtClear_ = countedCalls();
 }
 
 } // namespace standin

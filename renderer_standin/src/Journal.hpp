@@ -3,9 +3,9 @@
 // functions and, when a journal file is configured, appended to it as JSON lines. Faults (calls the real
 // renderer would not take well) are journaled like calls and also kept in a list of their own.
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "CacheLines.hpp"
 
 namespace standin {
 
@@ -72,14 +74,19 @@ private:
     std::vector<std::string> records_; // each record already serialised
     std::vector<std::string> faults_;
     std::size_t faultsDropped_ = 0;
-    // Calls counted so far, spread over counters on their own cache lines by calling thread: threads
-    // counting calls at once do not contend for one. A record's "seq" is their sum.
-    struct alignas(64) CallCounter {
+    // Calls counted so far: one counter per calling thread, on cache lines of its own and written only
+    // by that thread (a plain add, no locked instruction), so threads counting calls at once neither
+    // contend nor wait for each other's stores. A thread's counter stays after the thread ends, its calls
+    // still counted. A record's "seq" is their sum less the sum at the last clear.
+    struct alignas(kThreadSeparation) CallCounter {
         std::atomic<std::uint64_t> calls{0};
     };
-    std::array<CallCounter, 16> counted_;
+    mutable std::mutex countersMutex_; // guards `counters_` (taken after `journalMutex_`, if both)
+    std::deque<CallCounter> counters_; // never moved: each thread keeps the address of its own
+    std::uint64_t countedAtClear_ = 0; // guarded by `journalMutex_`
     CallCounter& counterOfThisThread();
-    std::uint64_t countedCallsLocked() const;
+    void countOnThisThread();
+    std::uint64_t countedCalls() const; // since the journal was made
     std::filesystem::path openFilePath_;
     std::ofstream file_;
 };

@@ -4,6 +4,11 @@
 
 namespace standin {
 
+NodeMap::node_type nodeEntry(const std::string& name, Node&& node) {
+    thread_local NodeMap maker;
+    return maker.extract(maker.try_emplace(name, std::move(node)).first);
+}
+
 NodeStore::NodeStore(std::size_t expectedNodes) {
     for (Shard& shard : shards_) {
         shard.nodes.reserve(expectedNodes / shards_.size() + expectedNodes / (4 * shards_.size()));
@@ -35,8 +40,7 @@ NodeMap::node_type NodeStore::put(NodeMap::node_type entry) {
 }
 
 NodeMap::node_type NodeStore::put(const std::string& name, Node node) {
-    NodeMap made;
-    return put(made.extract(made.try_emplace(name, std::move(node)).first));
+    return put(nodeEntry(name, std::move(node)));
 }
 
 bool NodeStore::erase(const std::string& name) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CacheLines.hpp"
 #include "SpinMutex.hpp"
 
 namespace standin {
@@ -36,6 +37,11 @@ struct Node {
 };
 
 using NodeMap = std::unordered_map<std::string, Node>;
+
+// The node as an entry of a node map, ready to be put in one. Made in a map of the calling thread's own,
+// whose bucket table stays from one node to the next. `name` may be the node's own: it is copied before
+// the node is moved.
+NodeMap::node_type nodeEntry(const std::string& name, Node&& node);
 
 class NodeStore {
 public:
@@ -63,7 +69,7 @@ public:
     }
 
 private:
-    struct alignas(64) Shard {
+    struct alignas(kThreadSeparation) Shard {
         mutable SpinMutex mutex; // guards `nodes`
         NodeMap nodes;
     };

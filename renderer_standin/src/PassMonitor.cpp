@@ -1,5 +1,7 @@
 #include "PassMonitor.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "Journal.hpp"
@@ -62,8 +64,9 @@ std::optional<Fault> PassMonitor::checkContent(const char* call, SessionHandle h
 }
 
 PassCall::PassCall(PassCall&& other) noexcept
-    : kind(other.kind), call(other.call), name(std::move(other.name)), id(std::move(other.id)),
-      thread(other.thread), triangles(other.triangles.load(std::memory_order_relaxed)),
+    : kind(other.kind), arrival(other.arrival), call(other.call), name(std::move(other.name)),
+      id(std::move(other.id)), thread(other.thread),
+      triangles(other.triangles.load(std::memory_order_relaxed)),
       lists(other.lists.load(std::memory_order_relaxed)), ended(other.ended.load(std::memory_order_relaxed)) {
 }
 
@@ -73,9 +76,21 @@ PassCall* PassMonitor::addCall(SessionHandle handle, PassCall call) {
         return nullptr;
     }
     call.thread = callingThreadNumber();
+    call.arrival = nextArrival();
     auto& calls = passes_[open->second].calls;
     calls.push_back(std::move(call));
     return &calls.back();
+}
+
+std::shared_ptr<PassSegment> PassMonitor::segmentFor(SessionHandle handle,
+                                                     const std::shared_ptr<OpenNode>& slot) {
+    const auto open = openPass_.find(handle);
+    if (open == openPass_.end()) {
+        return nullptr;
+    }
+    auto segment = std::make_shared<PassSegment>();
+    passes_[open->second].segments.emplace_back(slot, segment);
+    return segment;
 }
 
 void PassMonitor::sendProcessed(SessionHandle handle, bool updating) {
@@ -116,8 +131,23 @@ void PassMonitor::clear() {
 nlohmann::json PassMonitor::json() const {
     auto list = nlohmann::json::array();
     for (const Pass& pass : passes_) {
-        auto calls = nlohmann::json::array();
+        // The pass's calls in their order of arrival: those made under the state lock and the node
+        // items of every building thread (taken under its slot's lock; items never move once added).
+        std::vector<const PassCall*> ordered;
         for (const PassCall& call : pass.calls) {
+            ordered.push_back(&call);
+        }
+        for (const auto& [slot, segment] : pass.segments) {
+            std::lock_guard lock(slot->mutex);
+            for (const PassCall& call : segment->calls) {
+                ordered.push_back(&call);
+            }
+        }
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const PassCall* a, const PassCall* b) { return a->arrival < b->arrival; });
+        auto calls = nlohmann::json::array();
+        for (const PassCall* listed : ordered) {
+            const PassCall& call = *listed;
             nlohmann::json item{{"call", call.call}, {"thread", call.thread}};
             switch (call.kind) {
             case PassCall::Kind::Material:

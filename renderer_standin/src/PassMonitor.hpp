@@ -5,12 +5,13 @@
 // renderer takes one pass at a time, and content only on a session that is connected or exporting.
 // The pass keeps its session's content calls (nodes summarised with their triangles) until DisConnect,
 // DestroySession or the session's next connect; a pass of an updating connect, which no DisConnect
-// follows, until VexaSendProcessed. The caller holds the stand-in's state lock.
+// follows, until VexaSendProcessed. The caller holds the stand-in's state lock (`nextArrival` aside).
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,6 +48,7 @@ struct PassCall {
     }
 
     Kind kind = Kind::Material;
+    std::uint64_t arrival = 0;     // the pass log's order of calls, over every thread
     const char* call = "";         // the entry point's name
     std::string name;              // the material's or node's name
     std::optional<std::string> id; // VexaBeginNode's id
@@ -56,13 +58,21 @@ struct PassCall {
     std::atomic<bool> ended{false};
 };
 
+// The node items one thread added to a pass, in order. Guarded by the lock of the thread's slot, which
+// fills it without the stand-in's state lock.
+struct PassSegment {
+    std::deque<PassCall> calls; // grows without moving what it holds (its items are pointed to)
+};
+
 struct Pass {
     SessionHandle session = 0;
     std::int32_t connect = 0;   // what the connect answered
     std::int32_t thread = 0;    // the journal's number of the connecting thread
     bool running = false;       // the renderer still expects this pass's content
     bool complete = false;      // ended by VexaSendProcessed
-    std::deque<PassCall> calls; // grows without moving what it holds (it is filled under the state lock)
+    std::deque<PassCall> calls; // the calls made under the state lock; they grow without moving
+    // The segments the building threads fill, each with the slot whose lock guards it.
+    std::vector<std::pair<std::shared_ptr<OpenNode>, std::shared_ptr<PassSegment>>> segments;
 };
 
 class PassMonitor {
@@ -76,6 +86,12 @@ public:
     // Adds a call to the session's pass; returns its item (which stays where it is until `clear`), or
     // nullptr without a pass.
     PassCall* addCall(SessionHandle handle, PassCall call);
+    // A new segment of the session's pass for `slot`'s node items, or nullptr without a pass.
+    std::shared_ptr<PassSegment> segmentFor(SessionHandle handle, const std::shared_ptr<OpenNode>& slot);
+    // The next number in the order of arrival of every session's calls. Taken without the state lock too
+    // (by threads opening nodes in their own slots), and used for the order of the sessions' nodes and
+    // materials as well.
+    std::uint64_t nextArrival() { return arrivals_.next.fetch_add(1, std::memory_order_relaxed); }
     // `updating`: the session was connected by a connect answering 8, so no DisConnect will follow.
     void sendProcessed(SessionHandle handle, bool updating);
     void disconnect(SessionHandle handle);
@@ -90,6 +106,10 @@ private:
     std::deque<Pass> passes_; // grows without moving the passes (their items are pointed to)
     std::map<SessionHandle, std::size_t> openPass_; // the pass that takes a session's calls
     std::set<std::size_t> running_;
+    struct alignas(kThreadSeparation) Arrivals {
+        std::atomic<std::uint64_t> next{1};
+    };
+    Arrivals arrivals_; // not reset: the numbers only order calls
 };
 
 } // namespace standin

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "CacheLines.hpp"
 #include "MaterialDocument.hpp"
 #include "NodeStore.hpp"
 
@@ -22,19 +23,25 @@ namespace standin {
 using SessionHandle = std::uint64_t;
 
 struct PassCall;
+struct PassSegment;
 
 // Where one thread builds its nodes in a session, one node after another: the thread's slot for as long
-// as the session lives. The thread adds triangle lists to its node and closes it under the slot's lock
-// only; the stand-in's state lock is taken to open a node, to look at the slots, and to change whether
-// they take content (the session connected, disconnected, exporting, destroyed or reset). Slots are
-// made one after another for threads that run side by side: each has cache lines of its own, or the
-// threads would fight over the line they share at every call.
-struct alignas(64) OpenNode {
+// as the session lives. While the session takes content and the slot has its segment of the session's
+// pass log, the thread opens its nodes, adds their triangle lists and closes them under the slot's lock
+// only. The stand-in's state lock is taken to open a node otherwise (which gives the slot its segment),
+// to look at the slots, and to change whether they take content and which pass they log to (the session
+// connected, disconnected, processed, exporting, destroyed or reset). Slots are made one after another
+// for threads that run side by side: each has cache lines of its own, or the threads would fight over
+// the line they share at every call.
+struct alignas(kThreadSeparation) OpenNode {
     mutable SpinMutex mutex;      // guards every member below
     NodeMap::node_type entry;     // the node being built, in the form the session's nodes keep; empty
                                   // between nodes
     PassCall* passItem = nullptr; // its item in the pass log; nullptr without a pass
-    std::int64_t triangles = 0;   // its triangles and lists so far, for its item when it is closed
+    // Where the thread's node items go in the session's pass; nullptr until a node opened under the state
+    // lock finds the pass (and again whenever the pass changes).
+    std::shared_ptr<PassSegment> passCalls;
+    std::int64_t triangles = 0; // its triangles and lists so far, for its item when it is closed
     std::int32_t lists = 0;
     bool takesContent = false; // the session is live and connected or exporting
     // The session's nodes, where a closed node goes. Not an owner: a thread may hold its slot after the
@@ -103,7 +110,6 @@ struct SessionState {
     std::optional<LightDocument> lights;
     std::int32_t lightDocumentsReceived = 0;
     std::vector<std::string> savedFiles;
-    std::uint64_t nextOrder = 1;
 };
 
 // Whether the renderer takes content on the session now.

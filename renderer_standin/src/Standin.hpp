@@ -95,7 +95,8 @@ private:
     // Under the state lock: the session's nodes still being built are dropped, and their slots (which
     // their threads may still hold) take nothing more.
     void dropOpenNodes(SessionState& state);
-    // Under the state lock: the session's open nodes take content as the session now does.
+    // Under the state lock: the session's open nodes take content as the session now does, and their next
+    // nodes find the session's pass (which may have changed) under the state lock.
     void openNodesFollow(SessionState& state);
     // Under the slot's lock: ends the slot's node in the pass log and hands it over for the session's nodes.
     static NodeMap::node_type closeOpenNode(OpenNode& open);

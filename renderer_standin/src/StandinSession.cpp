@@ -155,7 +155,9 @@ std::int32_t Standin::processedSyncConnect(SessionHandle session) {
             if (status == kConnected) {
                 ++state->connectCount;
             }
-            openNodesFollow(*state);
+        }
+        if (state != nullptr) {
+            openNodesFollow(*state); // a new pass, or none
         }
     }
     entry["result"] = status;
@@ -201,7 +203,7 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
         auto [position, inserted] = state.materials.try_emplace(nameText);
         entry.set("replaced", !inserted);
         if (inserted) {
-            position->second.order = state.nextOrder++;
+            position->second.order = passes_.nextArrival();
         }
         position->second.xml = xmlText;
         position->second.document = std::move(document);
@@ -234,18 +236,50 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     if (id != nullptr) {
         entry.set("id", node.id);
     }
-    // What the node needs is made before the lock is taken, its entry in the session's nodes included:
+    // What the node needs is made before any lock is taken, its entry in the session's nodes included:
     // nodes are built by several threads at once, and allocating under the one lock would serialise them.
     PassCall item{PassCall::Kind::Node, call, node.name};
     if (id != nullptr) {
         item.id = node.id;
     }
-    NodeMap made;
-    auto opened = made.extract(made.try_emplace(node.name, std::move(node)).first);
-    NodeMap::node_type released;            // released once the lock is
-    std::shared_ptr<OpenNode> previousSlot; // likewise, when the thread moves to another session's slot
+    item.thread = node.builderThread;
+    auto opened = nodeEntry(node.name, std::move(node));
+    NodeMap::node_type released; // released once the locks are
+    // Opens the node in the thread's slot, under the slot's lock; false when the slot has no segment of
+    // the session's pass (the node is then not in the pass log).
+    const auto openIn = [&](OpenNode& slot) {
+        if (slot.building()) {
+            // One open node per thread: a second begin closes the first as an end would.
+            entry.set("closedOpenNode", slot.node().name);
+            released = slot.store->put(closeOpenNode(slot));
+        }
+        item.arrival = passes_.nextArrival();
+        opened.mapped().order = item.arrival;
+        slot.passItem = nullptr;
+        if (slot.passCalls) {
+            slot.passItem = &slot.passCalls->calls.emplace_back(std::move(item));
+        }
+        slot.triangles = 0;
+        slot.lists = 0;
+        slot.entry = std::move(opened);
+    };
+    // The thread's own slot in a session that takes content, with its segment of the pass: no state lock.
+    if (const Building& building = buildingOnThisThread(); building.open && building.session == session) {
+        bool openedInSlot = false;
+        {
+            std::lock_guard lock(building.open->mutex);
+            if (building.open->takesContent && building.open->passCalls) {
+                openIn(*building.open);
+                openedInSlot = true;
+            }
+        }
+        if (openedInSlot) {
+            record(entry);
+            return;
+        }
+    }
+    std::shared_ptr<OpenNode> previousSlot; // released once the lock is, when the thread moves to another
     const auto faults = onContent(call, session, entry, [&](SessionState& state) {
-        opened.mapped().order = state.nextOrder++;
         std::shared_ptr<OpenNode>& held = state.openNodes[std::this_thread::get_id()];
         if (!held) {
             held = std::make_shared<OpenNode>();
@@ -260,16 +294,11 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
         building.session = session;
         OpenNode& slot = *held;
         std::lock_guard lock(slot.mutex);
-        if (slot.building()) {
-            // One open node per thread: a second begin closes the first as an end would.
-            entry.set("closedOpenNode", slot.node().name);
-            released = state.nodes->put(closeOpenNode(slot));
-        }
-        slot.passItem = passes_.addCall(session, std::move(item));
-        slot.triangles = 0;
-        slot.lists = 0;
         slot.takesContent = takesContent(state);
-        slot.entry = std::move(opened);
+        if (!slot.passCalls) {
+            slot.passCalls = passes_.segmentFor(session, held);
+        }
+        openIn(slot);
     });
     record(entry);
     recordFaults(call, faults);
@@ -351,6 +380,7 @@ void Standin::dropOpenNodes(SessionState& state) {
         open->takesContent = false;
         open->entry = {};
         open->passItem = nullptr;
+        open->passCalls = nullptr;
     }
     state.openNodes.clear();
 }
@@ -360,6 +390,7 @@ void Standin::openNodesFollow(SessionState& state) {
     for (const auto& [thread, open] : state.openNodes) {
         std::lock_guard lock(open->mutex);
         open->takesContent = takes;
+        open->passCalls = nullptr; // the next node finds the session's pass under the state lock
     }
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,11 +46,12 @@ standin::SessionState sampleSession(const fs::path& textures) {
     brick.document.textureFileName = "brick wall.png";
     brick.order = 1;
     session.materials["Brick"] = brick;
+    std::uint64_t order = 2;
     for (const char* name : {"wall", "roof"}) {
         standin::Node node;
         node.name = name;
         node.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        node.order = session.nextOrder++;
+        node.order = order++;
         standin::TriangleList list;
         list.material = "Brick";
         list.triangleCount = 1;

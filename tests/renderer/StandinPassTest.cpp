@@ -332,6 +332,54 @@ TEST_F(StandinPassTest, PassesListTheirCallsInOrderWithTheirThreads) {
     }
 }
 
+TEST_F(StandinPassTest, NodesOfOneThreadGoToThePassRunningWhenTheyOpen) {
+    // After its first node, a thread opens nodes in a slot of its own; the pass they are logged in still
+    // follows every connect, DisConnect and refused connect in between.
+    ASSERT_TRUE(vexa_standin::setConfigJson(R"({"connectStatus": [0, 0, 6, 0], "journalCalls": false})"));
+    const Session s = lib().CreateSession();
+    EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 0);
+    buildNode(lib(), s, u"n1");
+    buildNode(lib(), s, u"n2");
+    lib().AddMaterial(s, u"Brick", u"<Material/>");
+    buildNode(lib(), s, u"n3");
+    lib().VexaSendProcessed(s);
+    buildNode(lib(), s, u"n4"); // still the pass's until its DisConnect
+    lib().DisConnect(s);
+    EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 0);
+    buildNode(lib(), s, u"n5");
+    EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 6); // refused while connected: no pass takes calls now
+    buildNode(lib(), s, u"n6");
+    lib().DisConnect(s);
+    EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 0);
+    buildNode(lib(), s, u"n7");
+
+    const auto list = passes();
+    ASSERT_EQ(list.size(), 4u);
+    const std::vector<std::vector<std::string>> expected = {
+        {"n1", "n2", "AddMaterial Brick", "n3", "VexaSendProcessed", "n4", "DisConnect"},
+        {"n5"},
+        {},
+        {"n7"},
+    };
+    for (std::size_t p = 0; p < expected.size(); ++p) {
+        std::vector<std::string> calls;
+        for (const auto& call : list[p].at("calls")) {
+            if (call.contains("node")) {
+                calls.push_back(call.at("node"));
+                EXPECT_EQ(call.at("triangles"), 2) << call.dump();
+                EXPECT_EQ(call.at("ended"), true) << call.dump();
+            } else if (call.contains("name")) {
+                calls.push_back(call.at("call").get<std::string>() + " " +
+                                call.at("name").get<std::string>());
+            } else {
+                calls.push_back(call.at("call"));
+            }
+        }
+        EXPECT_EQ(calls, expected[p]) << "pass " << p + 1;
+    }
+    EXPECT_EQ(session(s).at("nodes").size(), 7u) << "every node reached the scene";
+}
+
 TEST_F(StandinPassTest, AnUpdatingPassEndsWithItsProcessed) {
     // A connect answering 8 lets the pass go on without a DisConnect to follow.
     ASSERT_TRUE(vexa_standin::setConfigJson(R"({"connectStatus": 8})"));

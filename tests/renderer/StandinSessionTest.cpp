@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -129,29 +130,42 @@ TEST_F(StandinSessionTest, ThreadsBuildTheirOwnNodesAtTheSameTime) {
     const renderer::Session s = lib().CreateSession();
     ASSERT_EQ(lib().VexaProcessedSyncConnect(s), 0); // the pass log follows the nodes too
     constexpr int kThreads = 8;
+    constexpr int kNodesPerThread = 3; // a thread's later nodes open in its own slot, without the state lock
     constexpr int kListsPerNode = 40;
     std::barrier allOpen(kThreads);
     std::atomic<int> finished{0};
     std::vector<std::thread> workers;
+    const auto nodeName = [](int t, int k) {
+        return "node-" + std::string(1, static_cast<char>('A' + t)) + std::to_string(k);
+    };
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([&, t] {
-            const std::u16string name = u"node-" + std::u16string(1, static_cast<char16_t>(u'A' + t));
             const std::u16string material = u"mat-" + std::u16string(1, static_cast<char16_t>(u'A' + t));
-            lib().MaxBeginNode(s, name.c_str(), renderer_test::kIdentity, true);
-            allOpen.arrive_and_wait(); // every node is open before any triangle is sent
-            for (int list = 0; list < kListsPerNode; ++list) {
-                // Each thread's corners lie on its own plane x = 100 * t.
-                addTriangles(lib(), s, material.c_str(), Triangles(1 + list % 3, 100.0f * t, 0.0f, 0.0f));
+            for (int k = 0; k < kNodesPerThread; ++k) {
+                const std::string name = nodeName(t, k);
+                const std::u16string name16(name.begin(), name.end());
+                lib().MaxBeginNode(s, name16.c_str(), renderer_test::kIdentity, true);
+                if (k == 0) {
+                    allOpen.arrive_and_wait(); // every first node is open before any triangle is sent
+                }
+                for (int list = 0; list < kListsPerNode; ++list) {
+                    // Each thread's corners lie on its own plane x = 100 * t.
+                    addTriangles(lib(), s, material.c_str(), Triangles(1 + list % 3, 100.0f * t, 0.0f, 0.0f));
+                }
+                lib().VexaEndNode(s);
             }
-            lib().VexaEndNode(s);
             ++finished;
         });
     }
-    // Meanwhile other sessions' passes start and end: the pass log grows while the nodes are built.
+    // Meanwhile other sessions' passes start and end, and the pass log is read: it grows and is read
+    // while the nodes are built.
     for (int other = 0; other < 2000 && finished.load() < kThreads; ++other) {
         const renderer::Session o = lib().CreateSession();
         lib().VexaProcessedSyncConnect(o);
         lib().DisConnect(o);
+        if (other % 50 == 0) {
+            EXPECT_FALSE(nlohmann::json::parse(vexa_standin::passesJson()).empty());
+        }
     }
     for (auto& worker : workers) {
         worker.join();
@@ -164,38 +178,48 @@ TEST_F(StandinSessionTest, ThreadsBuildTheirOwnNodesAtTheSameTime) {
     }
     const auto state = session(s);
     EXPECT_TRUE(state.at("openNodes").empty());
-    ASSERT_EQ(state.at("nodes").size(), static_cast<std::size_t>(kThreads));
+    ASSERT_EQ(state.at("nodes").size(), static_cast<std::size_t>(kThreads * kNodesPerThread));
     std::set<int> builders;
     for (int t = 0; t < kThreads; ++t) {
         const std::string suffix(1, static_cast<char>('A' + t));
-        const auto node = state.at("nodes").at("node-" + suffix);
-        SCOPED_TRACE(node.at("name").get<std::string>());
-        EXPECT_EQ(node.at("triangles"), expectedTriangles);
-        ASSERT_EQ(node.at("lists").size(), static_cast<std::size_t>(kListsPerNode));
-        for (const auto& list : node.at("lists")) {
-            EXPECT_EQ(list.at("material"), "mat-" + suffix);
+        for (int k = 0; k < kNodesPerThread; ++k) {
+            const auto node = state.at("nodes").at(nodeName(t, k));
+            SCOPED_TRACE(node.at("name").get<std::string>());
+            EXPECT_EQ(node.at("triangles"), expectedTriangles);
+            ASSERT_EQ(node.at("lists").size(), static_cast<std::size_t>(kListsPerNode));
+            for (const auto& list : node.at("lists")) {
+                EXPECT_EQ(list.at("material"), "mat-" + suffix);
+            }
+            EXPECT_EQ(node.at("bounds").at("min")[0], 100.0f * t);
+            EXPECT_EQ(node.at("bounds").at("max")[0], 100.0f * t + 2.0f);
+            builders.insert(node.at("thread").get<int>());
         }
-        EXPECT_EQ(node.at("bounds").at("min")[0], 100.0f * t);
-        EXPECT_EQ(node.at("bounds").at("max")[0], 100.0f * t + 2.0f);
-        builders.insert(node.at("thread").get<int>());
     }
     EXPECT_EQ(builders.size(), static_cast<std::size_t>(kThreads));
 
-    // Each node's item in the pass counts what its thread sent.
+    // Each node has its item in the pass, in the order its thread opened them, counting what it sent.
     const auto passes = nlohmann::json::parse(vexa_standin::passesJson());
     const auto pass =
         std::find_if(passes.begin(), passes.end(), [&](const auto& p) { return p.at("session") == s; });
     ASSERT_NE(pass, passes.end());
-    int nodeItems = 0;
+    std::map<int, std::vector<std::string>> nodesByThread;
     for (const auto& call : pass->at("calls")) {
         if (call.at("call") == "MaxBeginNode") {
-            ++nodeItems;
+            nodesByThread[call.at("thread").get<int>()].push_back(call.at("node"));
             EXPECT_EQ(call.at("triangles"), expectedTriangles) << call.dump();
             EXPECT_EQ(call.at("lists"), kListsPerNode) << call.dump();
             EXPECT_EQ(call.at("ended"), true) << call.dump();
         }
     }
-    EXPECT_EQ(nodeItems, kThreads);
+    ASSERT_EQ(nodesByThread.size(), static_cast<std::size_t>(kThreads));
+    for (const auto& [thread, names] : nodesByThread) {
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(kNodesPerThread));
+        const char builder = names[0].at(5);
+        for (int k = 0; k < kNodesPerThread; ++k) {
+            EXPECT_EQ(names[static_cast<std::size_t>(k)], nodeName(builder - 'A', k));
+        }
+    }
+    EXPECT_EQ(pass->at("calls").back().at("call"), "VexaSendProcessed");
 }
 
 TEST_F(StandinSessionTest, ScenesAreKeptByIdAndMarkedSentTogether) {

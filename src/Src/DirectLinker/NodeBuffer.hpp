@@ -15,8 +15,8 @@ class NodeBuffer : public MeshUtil::MeshHandler {
 public:
     struct TriangleList {
         std::int32_t vertexCount = 0;
-        std::u16string material;
-        std::size_t offset = 0; // first corner in the shared arrays
+        std::size_t material = 0; // where its material name starts in `materials`
+        std::size_t offset = 0;   // first corner in the shared arrays
     };
 
     explicit NodeBuffer(const MeshUtil::MeshHandler& owner) : owner(owner) {}
@@ -38,6 +38,9 @@ public:
 private:
     const MeshUtil::MeshHandler& owner;
     std::vector<TriangleList> lists;
+    // The lists' material names, each ended by a null: one buffer, kept from element to element, rather
+    // than a string made and freed for every list.
+    std::u16string materials;
     std::vector<float> positions; // 3 per corner, every list one after another
     std::vector<float> normals;   // 3 per corner
     std::vector<float> uvs;       // 2 per corner
