@@ -3,6 +3,7 @@
 // and a host function table whose progress window is the simulated host's, with every request recorded.
 
 #include "HostAPI.hpp"
+#include "shell_test_support.hpp"
 #include "sim/ProgressWindow.hpp"
 #include "sim/Transcript.hpp"
 
@@ -11,13 +12,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,63 +24,12 @@ extern "C" void SetImportedFuncAddrs(const HostFunctionTable* table);
 
 namespace mesh_test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& label) {
-        static std::atomic<int> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder = std::filesystem::temp_directory_path() /
-                 ("vexa-" + label + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(folder);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return folder; }
-
-private:
-    std::filesystem::path folder;
-};
-
-inline std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::filesystem::path& file, const std::string& content) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-// Sets (or, with nullopt, removes) an environment variable for the scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const std::optional<std::string>& value) : name(std::move(name)) {
-        if (const char* old = std::getenv(this->name.c_str()); old != nullptr) {
-            previous = old;
-        }
-        apply(value);
-    }
-    ~ScopedEnvironment() { apply(previous); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-    std::string name;
-    std::optional<std::string> previous;
-};
+// A fresh folder removed with everything in it at the end, the files in it, and an environment variable
+// set (or, with nullopt, removed) for the scope.
+using shelltest::readFile;
+using shelltest::TempFolder;
+using shelltest::writeFile;
+using ScopedEnvironment = shelltest::ScopedEnv;
 
 struct LogRecord {
     spdlog::level::level_enum level;
