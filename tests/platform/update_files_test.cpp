@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -27,8 +28,8 @@ struct UpdateCase {
     const char* name;
     Files before;
     Step step;
-    bool swapped; // what the swap answers
-    Files after;
+    bool swapped;               // what the swap answers
+    std::optional<Files> after; // nullopt: the installation is left as it was
 
     // Failures name the case, not its bytes.
     friend void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
@@ -69,31 +70,34 @@ TEST_P(UpdateFilesTest, LeavesTheInstallationAsExpected) {
     } else {
         EXPECT_EQ(vexac::swapInUpdateFiles(executable()), c.swapped);
     }
-    EXPECT_EQ(files(), c.after);
+    EXPECT_EQ(files(), c.after.value_or(c.before));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Installation, UpdateFilesTest,
     ::testing::Values(
-        UpdateCase{
-            "CleanUpRemovesTheFourUpdateFilesOnly",
-            {{"host.exe", "host"},
-             {library, "lib"},
-             {library + ".old", "lib0"},
-             {library + ".new", "lib2"},
-             {marker, ""},
-             {module, "m"},
-             {module + ".old", "m0"},
-             {module + ".new", "m2"},
-             {module + ".bak", "kept"}},
-            Step::cleanUp,
-            false,
-            {{"host.exe", "host"}, {library, "lib"}, {marker, ""}, {module, "m"}, {module + ".bak", "kept"}}},
+        UpdateCase{"CleanUpRemovesTheFourUpdateFilesOnly",
+                   {{"host.exe", "host"},
+                    {library, "lib"},
+                    {library + ".old", "lib0"},
+                    {library + ".new", "lib2"},
+                    {marker, ""},
+                    {module, "m"},
+                    {module + ".old", "m0"},
+                    {module + ".new", "m2"},
+                    {module + ".bak", "kept"}},
+                   Step::cleanUp,
+                   false,
+                   Files{{"host.exe", "host"},
+                         {library, "lib"},
+                         {marker, ""},
+                         {module, "m"},
+                         {module + ".bak", "kept"}}},
         UpdateCase{"CleanUpOfAFreshInstallationChangesNothing",
                    {{"host.exe", "host"}, {library, "lib"}, {marker, ""}, {module, "m"}},
                    Step::cleanUp,
                    false,
-                   {{"host.exe", "host"}, {library, "lib"}, {marker, ""}, {module, "m"}}},
+                   std::nullopt},
         UpdateCase{"CleanUpWithoutRootFolderRemovesOnlyTheLibrarysFiles",
                    {{"host.exe", "host"},
                     {library, "lib"},
@@ -104,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {module + ".new", "m2"}},
                    Step::cleanUp,
                    false,
-                   {{"host.exe", "host"},
-                    {library, "lib"},
-                    {module, "m"},
-                    {module + ".old", "m0"},
-                    {module + ".new", "m2"}}},
+                   Files{{"host.exe", "host"},
+                         {library, "lib"},
+                         {module, "m"},
+                         {module + ".old", "m0"},
+                         {module + ".new", "m2"}}},
         UpdateCase{"SwapInBothKeepingThePreviousFiles",
                    {{"host.exe", "host"},
                     {library, "lib1"},
@@ -118,12 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {module + ".new", "m2"}},
                    Step::swap,
                    true,
-                   {{"host.exe", "host"},
-                    {library, "lib2"},
-                    {library + ".old", "lib1"},
-                    {marker, ""},
-                    {module, "m2"},
-                    {module + ".old", "m1"}}},
+                   Files{{"host.exe", "host"},
+                         {library, "lib2"},
+                         {library + ".old", "lib1"},
+                         {marker, ""},
+                         {module, "m2"},
+                         {module + ".old", "m1"}}},
         // A swap whose previous copies were never cleaned up replaces them.
         UpdateCase{"SwapOverLeftOverOldCopies",
                    {{"host.exe", "host"},
@@ -136,18 +140,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {module + ".new", "m2"}},
                    Step::swap,
                    true,
-                   {{"host.exe", "host"},
-                    {library, "lib2"},
-                    {library + ".old", "lib1"},
-                    {marker, ""},
-                    {module, "m2"},
-                    {module + ".old", "m1"}}},
+                   Files{{"host.exe", "host"},
+                         {library, "lib2"},
+                         {library + ".old", "lib1"},
+                         {marker, ""},
+                         {module, "m2"},
+                         {module + ".old", "m1"}}},
         UpdateCase{
             "SwapOfTheModuleAloneLeavesTheLibrary",
             {{"host.exe", "host"}, {library, "lib1"}, {marker, ""}, {module, "m1"}, {module + ".new", "m2"}},
             Step::swap,
             true,
-            {{"host.exe", "host"}, {library, "lib1"}, {marker, ""}, {module, "m2"}, {module + ".old", "m1"}}},
+            Files{{"host.exe", "host"},
+                  {library, "lib1"},
+                  {marker, ""},
+                  {module, "m2"},
+                  {module + ".old", "m1"}}},
         UpdateCase{"ALibraryReplacementAloneIsNotSwappedIn",
                    {{"host.exe", "host"},
                     {library, "lib1"},
@@ -156,11 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {module, "m1"}},
                    Step::swap,
                    false,
-                   {{"host.exe", "host"},
-                    {library, "lib1"},
-                    {library + ".new", "lib2"},
-                    {marker, ""},
-                    {module, "m1"}}},
+                   std::nullopt},
         UpdateCase{"WithoutRootFolderNothingIsSwapped",
                    {{"host.exe", "host"},
                     {library, "lib1"},
@@ -169,11 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {module + ".new", "m2"}},
                    Step::swap,
                    false,
-                   {{"host.exe", "host"},
-                    {library, "lib1"},
-                    {library + ".new", "lib2"},
-                    {module, "m1"},
-                    {module + ".new", "m2"}}}),
+                   std::nullopt}),
     [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
 
 } // namespace

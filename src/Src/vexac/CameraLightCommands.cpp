@@ -18,21 +18,32 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vexac::commands {
 
 namespace {
 
-// The session Sync Camera and Sync Light send to; without a synchroniser holding one, the user is told
-// that the renderer is not linked.
-std::optional<renderer::Session> linkedSession() {
+// Where Sync Camera and Sync Light send: the synchroniser's session and the open project's file.
+struct LinkedProject {
+    renderer::Session session = 0;
+    ProjectFile project;
+};
+
+// Without a synchroniser holding a session, the user is told that the renderer is not linked; without a
+// project file (already told by the host's file query), there is nothing to send either.
+std::optional<LinkedProject> linkedProject() {
     const renderer::Session session = renderlink::currentSession();
     if (session == 0) {
         VEXA_LOG_WARN("No renderer session: no transfer has created the synchroniser yet.");
         ui::ShowMessage(ui::msg::rendererInactive);
         return std::nullopt;
     }
-    return session;
+    std::optional<ProjectFile> project = GetProjectFilePath(true);
+    if (!project) {
+        return std::nullopt;
+    }
+    return LinkedProject{session, std::move(*project)};
 }
 
 } // namespace
@@ -48,16 +59,13 @@ GSErrCode syncCamera(const API_MenuParams& params) {
     if (!renderlink::IsRendererRunning() || params.menuItemRef.itemIndex != cmd::ItemIndex) {
         return NoError;
     }
-    const std::optional<renderer::Session> session = linkedSession();
-    if (!session) {
-        return NoError;
-    }
-    const std::optional<ProjectFile> project = GetProjectFilePath(true);
-    if (!project) {
+    const std::optional<LinkedProject> linked = linkedProject();
+    if (!linked) {
         return NoError;
     }
     try {
-        const std::optional<std::int32_t> count = renderlink::sendCameraScenes(project->path, *session);
+        const std::optional<std::int32_t> count =
+            renderlink::sendCameraScenes(linked->project.path, linked->session);
         if (count) {
             analytics::track_ga("P_ac_send_scenes", {{"number", std::to_string(*count)}});
             analytics::track("S_sync_camera", {{"value_number", *count}});
@@ -72,16 +80,12 @@ GSErrCode syncLight(const API_MenuParams& params) {
     if (params.menuItemRef.itemIndex != cmd::ItemIndex || !renderlink::IsRendererRunning()) {
         return NoError;
     }
-    const std::optional<renderer::Session> session = linkedSession();
-    if (!session) {
-        return NoError;
-    }
-    const std::optional<ProjectFile> project = GetProjectFilePath(true);
-    if (!project) {
+    const std::optional<LinkedProject> linked = linkedProject();
+    if (!linked) {
         return NoError;
     }
     try {
-        renderlink::sendLights(project->path, lightsRootGroupName(*project), *session);
+        renderlink::sendLights(linked->project.path, lightsRootGroupName(linked->project), linked->session);
     } catch (const GS::GSException& e) {
         VEXA_LOG_ERROR("{} {}", e.what(), e.GetMessage());
     } catch (const std::exception& e) {
