@@ -38,13 +38,15 @@ std::string arrayOf(const std::vector<std::string>& items) {
 } // namespace
 
 void Journal::append(nlohmann::json& record, const std::filesystem::path& journalFile, bool keep) {
+    if (!keep) {
+        countOnThisThread(); // its number would go nowhere
+        return;
+    }
     record["thread"] = callingThreadNumber();
     std::lock_guard lock(journalMutex_);
     countOnThisThread(); // under the lock: each record's number is above the last
     record["seq"] = countedCalls() - countedAtClear_;
-    if (keep) {
-        storeLocked(record, journalFile);
-    }
+    storeLocked(record, journalFile);
 }
 
 void Journal::countCall() {

@@ -53,8 +53,8 @@ public:
     // At most this many faults are kept for inspection; later ones are journaled and counted only.
     static constexpr std::size_t kFaultsKept = 1000;
 
-    // Adds "seq" (1-based, process-wide until reset) and "thread" to `record`; stores it and appends it to
-    // the journal file when `keep` is true (a call is counted either way).
+    // Counts the call; when `keep` is true, adds "seq" (1-based, process-wide until reset) and "thread" to
+    // `record`, stores it and appends it to the journal file.
     void append(nlohmann::json& record, const std::filesystem::path& journalFile, bool keep = true);
     // Counts a call whose record is not kept (its number is taken, as `append` would).
     void countCall();

@@ -39,7 +39,7 @@ NodeMap::node_type NodeStore::put(NodeMap::node_type entry) {
     return std::move(result.node);
 }
 
-NodeMap::node_type NodeStore::put(const std::string& name, Node node) {
+NodeMap::node_type NodeStore::put(const std::string& name, Node&& node) {
     return put(nodeEntry(name, std::move(node)));
 }
 

@@ -54,7 +54,7 @@ public:
     // Puts the node in, in place of one of the same name; returns the node it replaced (empty when there
     // was none), for the caller to release.
     NodeMap::node_type put(NodeMap::node_type entry);
-    NodeMap::node_type put(const std::string& name, Node node);
+    NodeMap::node_type put(const std::string& name, Node&& node);
     bool erase(const std::string& name);
     std::size_t size() const;
     // Calls `visit(name, node)` for every node, in no particular order, each shard under its lock.

@@ -129,6 +129,10 @@ void PassMonitor::clear() {
 }
 
 nlohmann::json PassMonitor::json() const {
+    // Calls numbered from here on are left out: a thread adding to its segment meanwhile took its
+    // number under its slot's lock, so every call numbered before is in place once that lock is taken,
+    // and the log is the same whole prefix of every thread's calls.
+    const std::uint64_t arrivedBefore = arrivals_.next.load(std::memory_order_relaxed);
     auto list = nlohmann::json::array();
     for (const Pass& pass : passes_) {
         // The pass's calls in their order of arrival: those made under the state lock and the node
@@ -140,7 +144,9 @@ nlohmann::json PassMonitor::json() const {
         for (const auto& [slot, segment] : pass.segments) {
             std::lock_guard lock(slot->mutex);
             for (const PassCall& call : segment->calls) {
-                ordered.push_back(&call);
+                if (call.arrival < arrivedBefore) {
+                    ordered.push_back(&call);
+                }
             }
         }
         std::sort(ordered.begin(), ordered.end(),

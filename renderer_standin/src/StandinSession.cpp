@@ -148,6 +148,9 @@ std::int32_t Standin::processedSyncConnect(SessionHandle session) {
         } else {
             status = config_.nextStatus(StatusSequence::Connect);
         }
+        if (state != nullptr) {
+            openNodesFollow(*state); // nodes opened from here on wait for the pass this connect begins
+        }
         faults = passes_.connect(session, state, status);
         if (state != nullptr && (status == kConnected || status == kUpdating)) {
             state->connected = true;
@@ -173,13 +176,16 @@ void Standin::sendProcessed(SessionHandle session) {
     const auto faults = onContent("VexaSendProcessed", session, entry, [&](SessionState& state) {
         entry.set("pass", ++state.processedPasses);
         mostNodesHeld_ = std::max(mostNodesHeld_, state.nodes->size());
-        passes_.addCall(session, {PassCall::Kind::Processed, "VexaSendProcessed"});
-        passes_.sendProcessed(session, state.updating);
-        if (state.updating) {
+        const bool updating = state.updating;
+        if (updating) {
+            // The connect's content ends here: the slots stop taking it before the pass is closed, so a
+            // node another thread opens meanwhile is a fault, not an item after the pass's end.
             state.connected = false;
             state.updating = false;
             openNodesFollow(state);
         }
+        passes_.addCall(session, {PassCall::Kind::Processed, "VexaSendProcessed"});
+        passes_.sendProcessed(session, updating);
         preview_.passCompleted(state);
     });
     record(entry);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -57,7 +58,7 @@ standin::SessionState sampleSession(const fs::path& textures) {
         list.triangleCount = 1;
         list.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
         node.lists.push_back(list);
-        session.nodes->put(name, node);
+        session.nodes->put(name, std::move(node));
     }
     return session;
 }

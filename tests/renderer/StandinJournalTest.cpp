@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StandinFixture.hpp"
@@ -159,6 +160,57 @@ TEST_F(StandinJournalTest, ResetForgetsJournalSessionsAndLinkState) {
     const renderer::Session second = lib().CreateSession();
     EXPECT_NE(second, first) << "handles are never reused, even across a reset";
     EXPECT_EQ(journal().at(0).at("seq"), 1);
+}
+
+TEST_F(StandinJournalTest, CallsFromSeveralThreadsAreNumberedWithoutGapsOrRepeats) {
+    // Each thread counts on a counter of its own: whether the records are kept or only counted, the
+    // numbers count every call of every thread, and kept records are numbered one after another.
+    constexpr int kThreads = 4;
+    constexpr int kNodesPerThread = 200;
+    constexpr int kCallsOfThreads = kThreads * kNodesPerThread * 3; // begin, list, end
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "records kept" : "calls only counted");
+        vexa_standin::reset();
+        ASSERT_TRUE(
+            vexa_standin::setConfigJson(kept ? R"({"journalCalls": true})" : R"({"journalCalls": false})"));
+        const renderer::Session s = lib().CreateSession();
+        lib().VexaProcessedSyncConnect(s);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const Triangles triangles(1, static_cast<float>(t), 0, 0);
+                for (int n = 0; n < kNodesPerThread; ++n) {
+                    const std::u16string name = u"node-" +
+                                                std::u16string(1, static_cast<char16_t>(u'A' + t)) +
+                                                std::u16string(1, static_cast<char16_t>(u'0' + n % 10)) +
+                                                std::u16string(1, static_cast<char16_t>(u'0' + n / 10));
+                    lib().MaxBeginNode(s, name.c_str(), renderer_test::kIdentity, true);
+                    lib().MaxAddTriangles(s, u"Brick", triangles.count, triangles.positions.data(), nullptr,
+                                          nullptr, 0);
+                    lib().VexaEndNode(s);
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        lib().DisConnect(s);
+        lib().AddMaterial(s, u"Late", u"<Material/>"); // a fault: always journaled, with its number
+
+        const auto records = journal();
+        ASSERT_FALSE(records.empty());
+        const int total = 2 + kCallsOfThreads + 2 + 1; // the fault is counted as a call too
+        EXPECT_EQ(records.back().at("call"), "Fault");
+        EXPECT_EQ(records.back().at("seq"), total);
+        if (kept) {
+            ASSERT_EQ(records.size(), static_cast<std::size_t>(total));
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                ASSERT_EQ(records[i].at("seq"), static_cast<int>(i) + 1) << records[i].dump();
+            }
+        } else {
+            EXPECT_EQ(records.size(), 1u);
+        }
+    }
 }
 
 } // namespace

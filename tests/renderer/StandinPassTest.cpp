@@ -335,7 +335,7 @@ TEST_F(StandinPassTest, PassesListTheirCallsInOrderWithTheirThreads) {
 TEST_F(StandinPassTest, NodesOfOneThreadGoToThePassRunningWhenTheyOpen) {
     // After its first node, a thread opens nodes in a slot of its own; the pass they are logged in still
     // follows every connect, DisConnect and refused connect in between.
-    ASSERT_TRUE(vexa_standin::setConfigJson(R"({"connectStatus": [0, 0, 6, 0], "journalCalls": false})"));
+    ASSERT_TRUE(vexa_standin::setConfigJson(R"({"connectStatus": [0, 0, 6, 0, 8], "journalCalls": false})"));
     const Session s = lib().CreateSession();
     EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 0);
     buildNode(lib(), s, u"n1");
@@ -347,19 +347,30 @@ TEST_F(StandinPassTest, NodesOfOneThreadGoToThePassRunningWhenTheyOpen) {
     lib().DisConnect(s);
     EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 0);
     buildNode(lib(), s, u"n5");
-    EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 6); // refused while connected: no pass takes calls now
+    // Refused while connected (and pass 2 running): no pass takes calls now.
+    EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 6);
     buildNode(lib(), s, u"n6");
     lib().DisConnect(s);
     EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 0);
     buildNode(lib(), s, u"n7");
+    lib().ExportStart(s); // exporting while connected: the same pass
+    buildNode(lib(), s, u"n8");
+    lib().ExportEnd(s);
+    buildNode(lib(), s, u"n9");
+    lib().DisConnect(s);
+    EXPECT_EQ(lib().VexaProcessedSyncConnect(s), 8); // updating: the pass ends with its processed
+    buildNode(lib(), s, u"n10");
+    lib().VexaSendProcessed(s);
+    buildNode(lib(), s, u"n11"); // content after the updating pass: faults, in no pass
 
     const auto list = passes();
-    ASSERT_EQ(list.size(), 4u);
+    ASSERT_EQ(list.size(), 5u);
     const std::vector<std::vector<std::string>> expected = {
         {"n1", "n2", "AddMaterial Brick", "n3", "VexaSendProcessed", "n4", "DisConnect"},
         {"n5"},
         {},
-        {"n7"},
+        {"n7", "n8", "n9", "DisConnect"},
+        {"n10", "VexaSendProcessed"},
     };
     for (std::size_t p = 0; p < expected.size(); ++p) {
         std::vector<std::string> calls;
@@ -377,7 +388,14 @@ TEST_F(StandinPassTest, NodesOfOneThreadGoToThePassRunningWhenTheyOpen) {
         }
         EXPECT_EQ(calls, expected[p]) << "pass " << p + 1;
     }
-    EXPECT_EQ(session(s).at("nodes").size(), 7u) << "every node reached the scene";
+    std::vector<std::string> found;
+    for (const auto& fault : faults()) {
+        found.push_back(fault.at("fault").get<std::string>() + " " + fault.at("about").get<std::string>());
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"alreadyConnected VexaProcessedSyncConnect",
+                                               "overlappingPasses VexaProcessedSyncConnect",
+                                               "notConnected MaxBeginNode", "notConnected MaxAddTriangles",
+                                               "notConnected VexaEndNode"}));
 }
 
 TEST_F(StandinPassTest, AnUpdatingPassEndsWithItsProcessed) {
