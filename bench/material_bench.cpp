@@ -1,6 +1,7 @@
 // createMaterialData of a material with a 1024 x 1024 texture: conversion, pixmap copy and PNG encoding
 // of a photo-like image (smooth wood-grain bands with fine noise), written into a temporary folder.
 
+#include "addon/shell_test_support.hpp"
 #include "texture_images.hpp"
 #include "vexac_Exporter/MaterialConversion.hpp"
 
@@ -8,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,10 +18,8 @@ namespace {
 namespace Data = ModelerAPI::Data;
 
 void BM_CreateMaterialDataWithTexture(benchmark::State& state) {
-    const auto folder =
-        std::filesystem::temp_directory_path() /
-        ("vexa-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(folder);
+    const shelltest::TempFolder temp("bench-material");
+    const std::filesystem::path& folder = temp.path();
 
     Data::Material data;
     data.name = GS::UniString("Wood - Oak Natural Floor");
@@ -44,7 +42,6 @@ void BM_CreateMaterialDataWithTexture(benchmark::State& state) {
     }
     state.counters["png_bytes"] = static_cast<double>(fileSize);
     state.counters["raw_bytes"] = static_cast<double>(state.range(0) * state.range(0) * 4);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_CreateMaterialDataWithTexture)->Arg(1024)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // parallel, beside the same materials converted one by one. Both report megapixels per second of wall
 // time, and the size of the files written against libpng's default settings on the same images.
 
+#include "addon/shell_test_support.hpp"
 #include "texture_images.hpp"
 #include "vexac_Exporter/MaterialBatch.hpp"
 #include "vexac_Exporter/MaterialConversion.hpp"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -90,34 +90,14 @@ const PassMaterials& passMaterials() {
     return pass;
 }
 
-class PassFolder {
-public:
-    PassFolder()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("vexa-bench-pass-" +
-                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
-        std::filesystem::create_directories(folder);
+// What a pass wrote into its folder, in bytes.
+std::uintmax_t bytesWritten(const std::filesystem::path& folder) {
+    std::uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        total += entry.file_size();
     }
-    ~PassFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    PassFolder(const PassFolder&) = delete;
-    PassFolder& operator=(const PassFolder&) = delete;
-
-    const std::filesystem::path& path() const { return folder; }
-
-    std::uintmax_t bytesWritten() const {
-        std::uintmax_t total = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            total += entry.file_size();
-        }
-        return total;
-    }
-
-private:
-    std::filesystem::path folder;
-};
+    return total;
+}
 
 template <typename ConvertPass> void runPass(benchmark::State& state, ConvertPass convertPass) {
     const PassMaterials& pass = passMaterials();
@@ -125,7 +105,7 @@ template <typename ConvertPass> void runPass(benchmark::State& state, ConvertPas
     for (std::size_t i = 0; i < materials.size(); ++i) {
         materials[i].Bind(&pass.data[i]);
     }
-    PassFolder folder;
+    const shelltest::TempFolder folder("bench-pass");
     MeshUtil::TextureNameRegistry names;
 
     for (auto _ : state) {
@@ -138,7 +118,7 @@ template <typename ConvertPass> void runPass(benchmark::State& state, ConvertPas
         }
         benchmark::DoNotOptimize(records.data());
     }
-    const auto written = static_cast<double>(folder.bytesWritten());
+    const auto written = static_cast<double>(bytesWritten(folder.path()));
     state.counters["megapixels_per_second"] = benchmark::Counter(
         static_cast<double>(pass.pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["png_bytes"] = written;
