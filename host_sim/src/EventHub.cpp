@@ -96,8 +96,9 @@ API_Guid EventHub::makeHandlerId() {
     return GSGuid2APIGuid(GS::Guid(std::string_view(text)));
 }
 
-GSErrCode EventHub::registerAttributeHandler(std::unique_ptr<API_IAttributeEventHandler> handler,
-                                             API_Guid* id) {
+template <typename Handler>
+GSErrCode EventHub::registerHandler(std::vector<Owned<Handler>>& handlers, std::unique_ptr<Handler> handler,
+                                    API_Guid* id, const char* kind) {
     if (handler == nullptr || id == nullptr) {
         return APIERR_GENERAL;
     }
@@ -107,31 +108,22 @@ GSErrCode EventHub::registerAttributeHandler(std::unique_ptr<API_IAttributeEvent
     {
         std::lock_guard lock(eventsMutex);
         newId = makeHandlerId();
-        attributeHandlers.push_back({newId, std::move(handler)});
+        handlers.push_back({newId, std::move(handler)});
     }
     *id = newId;
-    transcript.add(LineKind::Event, "attribute handler " + quote(name) + " registered as " +
+    transcript.add(LineKind::Event, std::string(kind) + " " + quote(name) + " registered as " +
                                         APIGuid2GSGuid(newId).ConvertToString());
     return NoError;
 }
 
+GSErrCode EventHub::registerAttributeHandler(std::unique_ptr<API_IAttributeEventHandler> handler,
+                                             API_Guid* id) {
+    return registerHandler(attributeHandlers, std::move(handler), id, "attribute handler");
+}
+
 GSErrCode EventHub::registerAttributeFolderHandler(std::unique_ptr<API_IAttributeFolderEventHandler> handler,
                                                    API_Guid* id) {
-    if (handler == nullptr || id == nullptr) {
-        return APIERR_GENERAL;
-    }
-    handler->SetNotifier(notifier);
-    const std::string name = handler->GetName().ToUtf8();
-    API_Guid newId;
-    {
-        std::lock_guard lock(eventsMutex);
-        newId = makeHandlerId();
-        folderHandlers.push_back({newId, std::move(handler)});
-    }
-    *id = newId;
-    transcript.add(LineKind::Event, "attribute folder handler " + quote(name) + " registered as " +
-                                        APIGuid2GSGuid(newId).ConvertToString());
-    return NoError;
+    return registerHandler(folderHandlers, std::move(handler), id, "attribute folder handler");
 }
 
 GSErrCode EventHub::unregisterHandler(const API_Guid* id) {

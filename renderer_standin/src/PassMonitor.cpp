@@ -1,6 +1,8 @@
 #include "PassMonitor.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -70,16 +72,22 @@ PassCall::PassCall(PassCall&& other) noexcept
       lists(other.lists.load(std::memory_order_relaxed)), ended(other.ended.load(std::memory_order_relaxed)) {
 }
 
-PassCall* PassMonitor::addCall(SessionHandle handle, PassCall call) {
+std::uint64_t PassMonitor::nextArrival() {
+    thread_local std::uint64_t last = 0;
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    last = std::max(static_cast<std::uint64_t>(now.count()), last + 1);
+    return last;
+}
+
+void PassMonitor::addCall(SessionHandle handle, PassCall call) {
     const auto open = openPass_.find(handle);
     if (open == openPass_.end()) {
-        return nullptr;
+        return;
     }
     call.thread = callingThreadNumber();
     call.arrival = nextArrival();
-    auto& calls = passes_[open->second].calls;
-    calls.push_back(std::move(call));
-    return &calls.back();
+    passes_[open->second].calls.push_back(std::move(call));
 }
 
 std::shared_ptr<PassSegment> PassMonitor::segmentFor(SessionHandle handle,
@@ -129,10 +137,10 @@ void PassMonitor::clear() {
 }
 
 nlohmann::json PassMonitor::json() const {
-    // Calls numbered from here on are left out: a thread adding to its segment meanwhile took its
-    // number under its slot's lock, so every call numbered before is in place once that lock is taken,
-    // and the log is the same whole prefix of every thread's calls.
-    const std::uint64_t arrivedBefore = arrivals_.next.load(std::memory_order_relaxed);
+    // Calls numbered from here on are left out: a thread adding to its segment meanwhile read the clock
+    // for its number under its slot's lock, so every call numbered earlier is in place once that lock is
+    // taken, and the log is the same whole prefix of every thread's calls.
+    const std::uint64_t arrivedBefore = nextArrival();
     auto list = nlohmann::json::array();
     for (const Pass& pass : passes_) {
         // The pass's calls in their order of arrival: those made under the state lock and the node
@@ -149,8 +157,10 @@ nlohmann::json PassMonitor::json() const {
                 }
             }
         }
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const PassCall* a, const PassCall* b) { return a->arrival < b->arrival; });
+        std::sort(ordered.begin(), ordered.end(), [](const PassCall* a, const PassCall* b) {
+            // Two threads may read the clock at the same time: their calls are in either order.
+            return std::tie(a->arrival, a->thread) < std::tie(b->arrival, b->thread);
+        });
         auto calls = nlohmann::json::array();
         for (const PassCall* listed : ordered) {
             const PassCall& call = *listed;

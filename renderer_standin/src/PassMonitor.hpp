@@ -83,15 +83,16 @@ public:
     // VexaSendProcessed): a fault when the session is neither connected nor exporting.
     std::optional<Fault> checkContent(const char* call, SessionHandle handle,
                                       const SessionState* session) const;
-    // Adds a call to the session's pass; returns its item (which stays where it is until `clear`), or
-    // nullptr without a pass.
-    PassCall* addCall(SessionHandle handle, PassCall call);
+    // Adds a call to the session's pass; without a pass, the call is not logged.
+    void addCall(SessionHandle handle, PassCall call);
     // A new segment of the session's pass for `slot`'s node items, or nullptr without a pass.
     std::shared_ptr<PassSegment> segmentFor(SessionHandle handle, const std::shared_ptr<OpenNode>& slot);
     // The next number in the order of arrival of every session's calls. Taken without the state lock too
     // (by threads opening nodes in their own slots), and used for the order of the sessions' nodes and
-    // materials as well.
-    std::uint64_t nextArrival() { return arrivals_.next.fetch_add(1, std::memory_order_relaxed); }
+    // materials as well. It is the steady clock's reading in nanoseconds, made to grow on every thread:
+    // a call that follows another (on its thread, or after a lock the other released) reads the clock
+    // later. A shared counter would pass its cache line between the building threads at every node.
+    static std::uint64_t nextArrival();
     // `updating`: the session was connected by a connect answering 8, so no DisConnect will follow.
     void sendProcessed(SessionHandle handle, bool updating);
     void disconnect(SessionHandle handle);
@@ -106,10 +107,6 @@ private:
     std::deque<Pass> passes_; // grows without moving the passes (their items are pointed to)
     std::map<SessionHandle, std::size_t> openPass_; // the pass that takes a session's calls
     std::set<std::size_t> running_;
-    struct alignas(kThreadSeparation) Arrivals {
-        std::atomic<std::uint64_t> next{1};
-    };
-    Arrivals arrivals_; // not reset: the numbers only order calls
 };
 
 } // namespace standin

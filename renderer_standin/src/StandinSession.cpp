@@ -251,8 +251,8 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     item.thread = node.builderThread;
     auto opened = nodeEntry(node.name, std::move(node));
     NodeMap::node_type released; // released once the locks are
-    // Opens the node in the thread's slot, under the slot's lock; false when the slot has no segment of
-    // the session's pass (the node is then not in the pass log).
+    // Opens the node in the thread's slot, under the slot's lock. Without a segment of the session's pass
+    // in the slot, the node is not in the pass log.
     const auto openIn = [&](OpenNode& slot) {
         if (slot.building()) {
             // One open node per thread: a second begin closes the first as an end would.

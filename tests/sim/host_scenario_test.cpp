@@ -3,6 +3,7 @@
 
 #include "host_test_support.hpp"
 
+#include "scenario_test_support.hpp"
 #include "sim/CommandLine.hpp"
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
@@ -139,13 +140,7 @@ TEST(HostScenario, ReportsMistakesWithTheirLineNumber) {
         {"material-folder A to B", "bad.txt:1: usage: material-folder"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.script);
-        try {
-            sim::parseScenario(c.script, "bad.txt");
-            ADD_FAILURE() << "no error";
-        } catch (const sim::ScenarioError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        scenario_test::expectRefused(c.script, c.message);
     }
 }
 

@@ -1,5 +1,6 @@
 // Parsing the scenario checks of the view, the cameras and the lights.
 
+#include "scenario_test_support.hpp"
 #include "sim/Scenario.hpp"
 
 #include <gtest/gtest.h>
@@ -76,13 +77,7 @@ TEST(HostScenario, ReportsMistakesInTheViewCameraAndLightChecks) {
         {"expect-view-observers many", "bad.txt:1: expect-view-observers: not a whole number"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        try {
-            sim::parseScenario(c.script, "bad.txt");
-            ADD_FAILURE() << "no error";
-        } catch (const sim::ScenarioError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        scenario_test::expectRefused(c.script, c.message);
     }
 }
 

@@ -75,6 +75,11 @@ private:
     };
 
     API_Guid makeHandlerId();
+    // Registers an attribute or attribute-folder handler object, which the host then owns; `kind` names
+    // it in the transcript.
+    template <typename Handler>
+    GSErrCode registerHandler(std::vector<Owned<Handler>>& handlers, std::unique_ptr<Handler> handler,
+                              API_Guid* id, const char* kind);
     GSErrCode deliver(APIElementEventHandlerProc handler, API_ElementDBEventID code, const GS::Guid& guid,
                       API_ElemTypeID type);
 
