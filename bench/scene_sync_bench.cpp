@@ -7,7 +7,9 @@
 //   BM_SyncElementsThreads/N  the first pass with N worker threads for the element step, the stand-in
 //                             keeping the lists' counts only (BM_SyncElementsThreadsStored/N: and arrays)
 // The stand-in keeps no per-call journal here and is reset between measurements (outside the timing) so
-// its sessions stay small.
+// its sessions stay small. The first-pass forms count the process's minor page faults during the timed
+// passes (faults/pass): memory touched for the first time, all of it in the process's first pass, in a
+// later pass only where a thread's heap grows beyond what it reached before.
 
 #include "DirectLinker/SceneSync.hpp"
 #include "addon/live_fixtures.hpp"
@@ -19,10 +21,18 @@
 
 #include <cstdint>
 
+#include <sys/resource.h>
+
 namespace {
 
 using bench::benchHost;
 using bench::kElements;
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // A new link: the current synchroniser goes and the stand-in forgets everything.
 void forgetLink() {
@@ -47,15 +57,21 @@ void runFirstPasses(benchmark::State& state, const char* standinSettings = nullp
         }
         runSceneSync(kTransferFirst, APINULLGuid);
     }
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!newLink()) {
             state.SkipWithError("the stand-in refused its settings");
             return;
         }
+        const long before = minorFaults();
         state.ResumeTiming();
         benchmark::DoNotOptimize(runSceneSync(kTransferFirst, APINULLGuid));
+        state.PauseTiming();
+        faults += minorFaults() - before;
+        state.ResumeTiming();
     }
+    state.counters["faults/pass"] = benchmark::Counter(double(faults) / double(state.iterations()));
     state.counters["elements/s"] =
         benchmark::Counter(double(kElements) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
