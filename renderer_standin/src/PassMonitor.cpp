@@ -72,11 +72,19 @@ PassCall::PassCall(PassCall&& other) noexcept
       lists(other.lists.load(std::memory_order_relaxed)), ended(other.ended.load(std::memory_order_relaxed)) {
 }
 
-std::uint64_t PassMonitor::nextArrival() {
-    thread_local std::uint64_t last = 0;
+namespace {
+
+std::uint64_t clockReading() {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
-    last = std::max(static_cast<std::uint64_t>(now.count()), last + 1);
+    return static_cast<std::uint64_t>(now.count());
+}
+
+} // namespace
+
+std::uint64_t PassMonitor::nextArrival() {
+    thread_local std::uint64_t last = 0;
+    last = std::max(clockReading(), last + 1);
     return last;
 }
 
@@ -139,8 +147,9 @@ void PassMonitor::clear() {
 nlohmann::json PassMonitor::json() const {
     // Calls numbered from here on are left out: a thread adding to its segment meanwhile read the clock
     // for its number under its slot's lock, so every call numbered earlier is in place once that lock is
-    // taken, and the log is the same whole prefix of every thread's calls.
-    const std::uint64_t arrivedBefore = nextArrival();
+    // taken, and the log is the same whole prefix of every thread's calls. The plain reading, not a
+    // number raised above it: a call made after this reading never gets a number below it.
+    const std::uint64_t arrivedBefore = clockReading();
     auto list = nlohmann::json::array();
     for (const Pass& pass : passes_) {
         // The pass's calls in their order of arrival: those made under the state lock and the node
@@ -158,7 +167,7 @@ nlohmann::json PassMonitor::json() const {
             }
         }
         std::sort(ordered.begin(), ordered.end(), [](const PassCall* a, const PassCall* b) {
-            // Two threads may read the clock at the same time: their calls are in either order.
+            // Calls of two threads that read the same nanosecond ran side by side.
             return std::tie(a->arrival, a->thread) < std::tie(b->arrival, b->thread);
         });
         auto calls = nlohmann::json::array();

@@ -89,9 +89,11 @@ public:
     std::shared_ptr<PassSegment> segmentFor(SessionHandle handle, const std::shared_ptr<OpenNode>& slot);
     // The next number in the order of arrival of every session's calls. Taken without the state lock too
     // (by threads opening nodes in their own slots), and used for the order of the sessions' nodes and
-    // materials as well. It is the steady clock's reading in nanoseconds, made to grow on every thread:
-    // a call that follows another (on its thread, or after a lock the other released) reads the clock
-    // later. A shared counter would pass its cache line between the building threads at every node.
+    // materials as well. It is the steady clock's reading in nanoseconds, raised where needed so that it
+    // grows on every thread. A call that follows another thread's call (after a lock the other released,
+    // or a join) reads the clock no earlier, and later as long as the clock steps in less time than such
+    // a handoff takes, as Linux's monotonic clock does (in nanoseconds; a handoff takes microseconds). A
+    // shared counter would pass its cache line between the building threads at every node.
     static std::uint64_t nextArrival();
     // `updating`: the session was connected by a connect answering 8, so no DisConnect will follow.
     void sendProcessed(SessionHandle handle, bool updating);

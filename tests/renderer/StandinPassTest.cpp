@@ -3,6 +3,8 @@
 // connect on a connected session, passes that overlap).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <functional>
 #include <string>
@@ -330,6 +332,60 @@ TEST_F(StandinPassTest, PassesListTheirCallsInOrderWithTheirThreads) {
             EXPECT_EQ(record.at("thread"), workerThread);
         }
     }
+}
+
+TEST_F(StandinPassTest, CallsThatFollowEachOtherAcrossThreadsAreListedInThatOrder) {
+    // Two threads take turns building nodes, each after the other's node (after the material the main
+    // thread sent first), while the pass log is read: every reading lists a prefix of that order.
+    const Session s = lib().CreateSession();
+    ASSERT_EQ(lib().VexaProcessedSyncConnect(s), 0);
+    lib().AddMaterial(s, u"Brick", u"<Material/>");
+    constexpr int kNodes = 200;
+    const auto nodeName = [](int k) { return "r" + std::to_string(k); };
+    std::vector<std::string> order = {"AddMaterial"};
+    for (int k = 0; k < kNodes; ++k) {
+        order.push_back(nodeName(k));
+    }
+    std::atomic<int> turn{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> relay;
+    for (int t = 0; t < 2; ++t) {
+        relay.emplace_back([&, t] {
+            for (int k = t; k < kNodes; k += 2) {
+                while (turn.load(std::memory_order_acquire) != k) {
+                    std::this_thread::yield();
+                }
+                const std::string name = nodeName(k);
+                buildNode(lib(), s, std::u16string(name.begin(), name.end()).c_str());
+                turn.store(k + 1, std::memory_order_release);
+            }
+            ++finished;
+        });
+    }
+    const auto listed = [&] {
+        std::vector<std::string> calls;
+        for (const auto& pass : passes()) {
+            if (pass.at("session") == s) {
+                for (const auto& call : pass.at("calls")) {
+                    calls.push_back(call.contains("node") ? call.at("node") : call.at("call"));
+                }
+            }
+        }
+        return calls;
+    };
+    while (finished.load() < 2) {
+        const std::vector<std::string> calls = listed();
+        if (calls.size() > order.size() || !std::equal(calls.begin(), calls.end(), order.begin())) {
+            ADD_FAILURE() << "not a prefix of the order they were made in: " << nlohmann::json(calls).dump();
+            break;
+        }
+    }
+    for (auto& thread : relay) {
+        thread.join();
+    }
+    lib().VexaSendProcessed(s); // after the join: after every node
+    order.push_back("VexaSendProcessed");
+    EXPECT_EQ(listed(), order);
 }
 
 TEST_F(StandinPassTest, NodesOfOneThreadGoToThePassRunningWhenTheyOpen) {
