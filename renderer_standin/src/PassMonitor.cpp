@@ -82,7 +82,7 @@ std::uint64_t clockReading() {
 
 } // namespace
 
-std::uint64_t PassMonitor::nextArrival() {
+std::uint64_t nextArrival() {
     thread_local std::uint64_t last = 0;
     last = std::max(clockReading(), last + 1);
     return last;

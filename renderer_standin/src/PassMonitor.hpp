@@ -5,7 +5,7 @@
 // renderer takes one pass at a time, and content only on a session that is connected or exporting.
 // The pass keeps its session's content calls (nodes summarised with their triangles) until DisConnect,
 // DestroySession or the session's next connect; a pass of an updating connect, which no DisConnect
-// follows, until VexaSendProcessed. The caller holds the stand-in's state lock (`nextArrival` aside).
+// follows, until VexaSendProcessed. The caller holds the stand-in's state lock.
 
 #include <atomic>
 #include <cstdint>
@@ -75,6 +75,15 @@ struct Pass {
     std::vector<std::pair<std::shared_ptr<OpenNode>, std::shared_ptr<PassSegment>>> segments;
 };
 
+// The next number in the order of arrival of every session's calls. Taken without the state lock too
+// (by threads opening nodes in their own slots), and used for the order of the sessions' nodes and
+// materials as well. It is the steady clock's reading in nanoseconds, raised where needed so that it
+// grows on every thread. A call that follows another thread's call (after a lock the other released,
+// or a join) reads the clock no earlier, and later as long as the clock steps in less time than such
+// a handoff takes, as Linux's monotonic clock does (in nanoseconds; a handoff takes microseconds). A
+// shared counter would pass its cache line between the building threads at every node.
+std::uint64_t nextArrival();
+
 class PassMonitor {
 public:
     // A connect on `session` (nullptr: a session the renderer does not hold) answered `answer`.
@@ -87,14 +96,6 @@ public:
     void addCall(SessionHandle handle, PassCall call);
     // A new segment of the session's pass for `slot`'s node items, or nullptr without a pass.
     std::shared_ptr<PassSegment> segmentFor(SessionHandle handle, const std::shared_ptr<OpenNode>& slot);
-    // The next number in the order of arrival of every session's calls. Taken without the state lock too
-    // (by threads opening nodes in their own slots), and used for the order of the sessions' nodes and
-    // materials as well. It is the steady clock's reading in nanoseconds, raised where needed so that it
-    // grows on every thread. A call that follows another thread's call (after a lock the other released,
-    // or a join) reads the clock no earlier, and later as long as the clock steps in less time than such
-    // a handoff takes, as Linux's monotonic clock does (in nanoseconds; a handoff takes microseconds). A
-    // shared counter would pass its cache line between the building threads at every node.
-    static std::uint64_t nextArrival();
     // `updating`: the session was connected by a connect answering 8, so no DisConnect will follow.
     void sendProcessed(SessionHandle handle, bool updating);
     void disconnect(SessionHandle handle);

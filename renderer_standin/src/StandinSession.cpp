@@ -209,7 +209,7 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
         auto [position, inserted] = state.materials.try_emplace(nameText);
         entry.set("replaced", !inserted);
         if (inserted) {
-            position->second.order = passes_.nextArrival();
+            position->second.order = nextArrival();
         }
         position->second.xml = xmlText;
         position->second.document = std::move(document);
@@ -259,7 +259,7 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
             entry.set("closedOpenNode", slot.node().name);
             released = slot.store->put(closeOpenNode(slot));
         }
-        item.arrival = passes_.nextArrival();
+        item.arrival = nextArrival();
         opened.mapped().order = item.arrival;
         slot.passItem = nullptr;
         if (slot.passCalls) {
