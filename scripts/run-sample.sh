@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs the simulated host with the add-on on the sample building.
-# Extra arguments go to vexac-sim (e.g. --script FILE).
+# Extra arguments go to vexac-sim (e.g. --script FILE, --preview).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-cmake --preset dev >/dev/null
+# Only what the run needs: the tests' libraries, wine and Chromium come with scripts/test.sh.
+setup_mode=""
+for argument in "$@"; do
+  case "$argument" in
+  --preview | --snapshot) setup_mode=--preview ;;
+  esac
+done
+bash scripts/setup.sh $setup_mode
+cmake --preset dev -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCH=OFF >/dev/null
 cmake --build --preset dev -j "$(nproc)" --target vexac-sim
 
 script=examples/house/demo.vxs

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Idempotent: quiet when all are present.
+# Installs the Debian packages the project needs. Idempotent: quiet when all are present.
+#   scripts/setup.sh            what building and running the simulated host needs (the sample run)
+#   scripts/setup.sh --preview  that, and three.js for the renderer stand-in's preview page
+#   scripts/setup.sh --tests    everything the tests need as well: the test libraries, the Windows
+#                               cross-compiler and wine, Chromium, the glTF validator
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+mode="${1:-}"
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config
   libspdlog-dev libfmt-dev libcurl4-openssl-dev nlohmann-json3-dev libboost-dev
   libtinyxml-dev libzip-dev libpng-dev libdeflate-dev libtbb-dev uuid-dev libassimp-dev
-  libtinygltf-dev libstb-dev libcpp-httplib-dev libgtest-dev libgmock-dev
-  libbenchmark-dev g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix googletest wine64 wine unzip zip
-  zipcmp zipmerge ziptool xdg-utils
-  chromium
+  libstb-dev libcpp-httplib-dev
 )
+if [ "$mode" = --tests ]; then
+  packages+=(
+    clang-format libtinygltf-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine unzip zip zipcmp zipmerge ziptool
+    xdg-utils chromium
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +29,9 @@ for p in "${packages[@]}"; do
   fi
 done
 # npm comes with some Node.js installations and as a package of its own with Debian's.
-command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+if [ -n "$mode" ] && ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -29,10 +41,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# three.js for the renderer stand-in's preview page, at the version package-lock.json pins, into a
-# git-ignored node_modules folder (the stand-in serves it itself).
-preview="$(cd "$(dirname "$0")/.." && pwd)/renderer_standin/preview"
-if [ ! -f "$preview/node_modules/three/package.json" ]; then
-  echo "Installing three.js for the preview page"
-  (cd "$preview" && npm ci --no-audit --no-fund --silent >/dev/null)
+# npm packages at the versions their package-lock.json pins, into git-ignored node_modules folders:
+# three.js for the preview page (the stand-in serves it itself), the glTF validator for the tests.
+npm_folder() {
+  local folder="$1" marker="$2" what="$3"
+  if [ ! -f "$folder/node_modules/$marker/package.json" ]; then
+    echo "Installing $what"
+    (cd "$folder" && npm ci --no-audit --no-fund --silent >/dev/null)
+  fi
+}
+if [ -n "$mode" ]; then
+  npm_folder "$root/renderer_standin/preview" three "three.js for the preview page"
+fi
+if [ "$mode" = --tests ]; then
+  npm_folder "$root/tests/gltf-validator" gltf-validator "the glTF validator"
 fi

@@ -9,14 +9,14 @@ cd "$(dirname "$0")/.."
 build=build/windows
 for tool in x86_64-w64-mingw32-g++-posix cmake ninja; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "test-windows: $tool not found (scripts/setup.sh installs it)" >&2
+        echo "test-windows: $tool not found (scripts/setup.sh --tests installs it)" >&2
         exit 1
     fi
 done
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
-    echo "test-windows: wine64 not found (scripts/setup.sh installs it)" >&2
+    echo "test-windows: wine64 not found (scripts/setup.sh --tests installs it)" >&2
     exit 1
 fi
 

@@ -13,13 +13,16 @@ case "${1:-}" in
 --asan) preset=asan ;;
 --tsan) preset=tsan ;;
 --windows)
-    bash scripts/setup.sh
+    bash scripts/setup.sh --tests
     exec bash scripts/test-windows.sh
     ;;
 esac
 
-bash scripts/setup.sh
-cmake --preset "$preset" >/dev/null
+bash scripts/setup.sh --tests
+# The sample run switches the tests and benchmarks off in the shared build folder; they are back on here.
+build_options=(-DVEXA_BUILD_TESTS=ON)
+[ "$preset" = dev ] && build_options+=(-DVEXA_BUILD_BENCH=ON)
+cmake --preset "$preset" "${build_options[@]}" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

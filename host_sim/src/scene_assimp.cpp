@@ -329,8 +329,11 @@ Scene importAssimpScene(const std::filesystem::path& file) {
             Modeler::Camera({first.eyeX, first.eyeY, first.eyeZ},
                             {first.targetX, first.targetY, first.targetZ}, first.rollAngle, first.viewCone);
     }
-    // An imported model opens as a new, untitled project in the 3D window.
+    // An imported model opens in the 3D window as a project saved at the model file's own path, as a
+    // user who opens a building's file expects: the renderer commands need a saved project.
     scene.project = ProjectState{};
+    scene.project.untitled = false;
+    scene.project.filePath = std::filesystem::absolute(file).lexically_normal().string();
     scene.window = APIWind_3DModelID;
     detail::checkFiniteScene(scene, file);
     return scene;

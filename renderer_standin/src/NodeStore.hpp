@@ -12,17 +12,10 @@
 #include <vector>
 
 #include "CacheLines.hpp"
+#include "NodeGeometry.hpp"
 #include "SpinMutex.hpp"
 
 namespace standin {
-
-struct TriangleList {
-    std::string material;
-    std::int32_t triangleCount = 0;
-    std::vector<float> positions; // 9 per triangle
-    std::vector<float> normals;   // 9 per triangle, or empty when none were sent
-    std::vector<float> uvs;       // 6 per triangle (the first two components of each corner), or empty
-};
 
 struct Node {
     std::string name;
@@ -31,9 +24,9 @@ struct Node {
     bool visible = true;
     std::uint64_t order = 0;        // when it was opened, for a stable output order
     std::int32_t builderThread = 0; // the journal's number of the thread that built it
-    std::vector<TriangleList> lists;
+    NodeGeometry geometry;
 
-    std::int64_t triangleCount() const;
+    std::int64_t triangleCount() const { return geometry.triangleCount(); }
 };
 
 using NodeMap = std::unordered_map<std::string, Node>;

@@ -9,14 +9,6 @@
 
 namespace standin {
 
-std::int64_t Node::triangleCount() const {
-    std::int64_t count = 0;
-    for (const auto& list : lists) {
-        count += list.triangleCount;
-    }
-    return count;
-}
-
 namespace {
 
 nlohmann::json boundsOf(const Node& node) {
@@ -24,11 +16,12 @@ nlohmann::json boundsOf(const Node& node) {
     std::array<float, 3> low{kHuge, kHuge, kHuge};
     std::array<float, 3> high{-kHuge, -kHuge, -kHuge};
     bool any = false;
-    for (const auto& list : node.lists) {
-        for (std::size_t i = 0; i + 2 < list.positions.size(); i += 3) {
+    for (const auto& primitive : node.geometry.primitives) {
+        const auto& positions = primitive.positions;
+        for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
             for (std::size_t axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], list.positions[i + axis]);
-                high[axis] = std::max(high[axis], list.positions[i + axis]);
+                low[axis] = std::min(low[axis], positions[i + axis]);
+                high[axis] = std::max(high[axis], positions[i + axis]);
             }
             any = true;
         }
@@ -38,11 +31,13 @@ nlohmann::json boundsOf(const Node& node) {
 
 nlohmann::json nodeToJson(const Node& node) {
     auto lists = nlohmann::json::array();
-    for (const auto& list : node.lists) {
-        lists.push_back({{"material", list.material},
+    // The calls as they arrived, though the node keeps their corners by material.
+    for (const ListCall& list : node.geometry.lists) {
+        const Primitive& primitive = node.geometry.primitives.at(list.primitive);
+        lists.push_back({{"material", primitive.material},
                          {"triangles", list.triangleCount},
-                         {"hasNormals", !list.normals.empty()},
-                         {"hasUvs", !list.uvs.empty()}});
+                         {"hasNormals", primitive.hasNormals},
+                         {"hasUvs", primitive.hasUvs}});
     }
     return {{"name", node.name},
             {"id", node.id},

@@ -222,7 +222,7 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
 void Standin::beginNode(const char* call, SessionHandle session, const char16_t* name, const float* matrix,
                         const char16_t* id, bool visible) {
     Node node;
-    node.lists.reserve(buildingOnThisThread().listsOfLastNode);
+    node.geometry.lists.reserve(buildingOnThisThread().listsOfLastNode);
     node.name = toUtf8(name);
     node.id = toUtf8(id);
     node.visible = visible;
@@ -327,32 +327,16 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
         recordFaults("MaxAddTriangles", faults);
         return;
     }
-    // The caller releases its arrays when the call returns: copy before taking the lock.
-    const auto corners = static_cast<std::size_t>(triangleCount) * 3;
+    // The corners go straight into the open node's arrays under its slot's lock, which only a change of
+    // the session's state contends for: copying them first would copy every corner twice.
     const bool keepArrays = keepingTriangles();
-    TriangleList list;
-    list.material = toUtf8(material);
-    list.triangleCount = triangleCount;
-    if (keepArrays) {
-        list.positions.assign(positions, positions + corners * 3);
-    }
-    if (keepArrays && normals != nullptr) {
-        list.normals.assign(normals, normals + corners * 3);
-    }
-    if (keepArrays && uvs != nullptr && uvComponents > 0) {
-        const auto stride = static_cast<std::size_t>(uvComponents);
-        list.uvs.resize(corners * 2, 0.0f);
-        for (std::size_t corner = 0; corner < corners; ++corner) {
-            for (std::size_t component = 0; component < std::min<std::size_t>(stride, 2); ++component) {
-                list.uvs[corner * 2 + component] = uvs[corner * stride + component];
-            }
-        }
-    }
+    std::string materialName = toUtf8(material);
+    const TriangleInput input{triangleCount, positions, normals, uvs, uvComponents};
     const auto addTo = [&](OpenNode& open) {
         entry.set("node", open.node().name);
         open.triangles += triangleCount;
         ++open.lists;
-        open.node().lists.push_back(std::move(list));
+        open.node().geometry.append(std::move(materialName), input, keepArrays);
     };
     const auto faults = onOpenNode("MaxAddTriangles", session, entry, addTo);
     record(entry);
@@ -368,7 +352,8 @@ void Standin::endNode(SessionHandle session) {
     // into the session's nodes, whose store has locks of its own.
     const auto close = [&](OpenNode& open) {
         NodeMap::node_type node = closeOpenNode(open);
-        const std::size_t listCount = node.mapped().lists.size();
+        node.mapped().geometry.shrink();
+        const std::size_t listCount = node.mapped().geometry.lists.size();
         entry.set("node", node.key());
         entry.set("triangles", node.mapped().triangleCount());
         replaced = open.store->put(std::move(node));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -53,11 +55,8 @@ standin::SessionState sampleSession(const fs::path& textures) {
         node.name = name;
         node.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         node.order = order++;
-        standin::TriangleList list;
-        list.material = "Brick";
-        list.triangleCount = 1;
-        list.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-        node.lists.push_back(list);
+        const std::array<float, 9> corners{0, 0, 0, 1, 0, 0, 0, 1, 0};
+        node.geometry.append("Brick", {1, corners.data()}, true);
         session.nodes->put(name, std::move(node));
     }
     return session;

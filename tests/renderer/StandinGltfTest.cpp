@@ -10,10 +10,12 @@
 
 #include <tiny_gltf.h>
 
+#include "GltfReadBack.hpp"
 #include "StandinFixture.hpp"
 
 namespace {
 
+using renderer_test::cornersOf;
 using renderer_test::StandinTest;
 using renderer_test::Triangles;
 
@@ -41,29 +43,7 @@ std::u16string materialXml(const std::u16string& name, const std::u16string& opa
 
 class StandinGltfTest : public StandinTest {
 protected:
-    // Reads the file back; images are not decoded (the package's textures lie beside it, if at all).
-    tinygltf::Model load(const std::filesystem::path& path) {
-        tinygltf::TinyGLTF loader;
-        loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int,
-                                 const unsigned char*, int, void*) { return true; },
-                              nullptr);
-        tinygltf::Model model;
-        std::string error;
-        std::string warning;
-        EXPECT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, path.string())) << error;
-        return model;
-    }
-
-    std::vector<float> floatsOf(const tinygltf::Model& model, int accessorIndex) {
-        const auto& accessor = model.accessors.at(accessorIndex);
-        const auto& view = model.bufferViews.at(accessor.bufferView);
-        const auto& buffer = model.buffers.at(view.buffer);
-        const std::size_t components = accessor.type == TINYGLTF_TYPE_VEC3 ? 3 : 2;
-        std::vector<float> values(accessor.count * components);
-        std::memcpy(values.data(), buffer.data.data() + view.byteOffset + accessor.byteOffset,
-                    values.size() * sizeof(float));
-        return values;
-    }
+    static tinygltf::Model load(const std::filesystem::path& path) { return renderer_test::loadGlb(path); }
 
     static double linear(double srgb) {
         return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
@@ -122,14 +102,14 @@ TEST_F(StandinGltfTest, SavedSceneOpensAsGltfWithNodesMeshesMaterialsAndTextureR
     EXPECT_EQ(model.nodes[4].children, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(model.nodes[2].mesh, -1);
 
-    // One primitive per triangle list, three corners per triangle, data as sent.
+    // One primitive per material, three corners per triangle, data as sent.
     const auto& wall = model.meshes.at(model.nodes[0].mesh);
     ASSERT_EQ(wall.primitives.size(), 2u);
-    EXPECT_EQ(model.accessors.at(wall.primitives[0].attributes.at("POSITION")).count, 6u);
-    EXPECT_EQ(model.accessors.at(wall.primitives[1].attributes.at("POSITION")).count, 9u);
-    EXPECT_EQ(floatsOf(model, wall.primitives[0].attributes.at("POSITION")), wallOuter.positions);
-    EXPECT_EQ(floatsOf(model, wall.primitives[0].attributes.at("NORMAL")), wallOuter.normals);
-    EXPECT_EQ(floatsOf(model, wall.primitives[0].attributes.at("TEXCOORD_0")), wallOuter.uvs);
+    EXPECT_EQ(model.accessors.at(wall.primitives[0].indices).count, 6u);
+    EXPECT_EQ(model.accessors.at(wall.primitives[1].indices).count, 9u);
+    EXPECT_EQ(cornersOf(model, wall.primitives[0], "POSITION"), wallOuter.positions);
+    EXPECT_EQ(cornersOf(model, wall.primitives[0], "NORMAL"), wallOuter.normals);
+    EXPECT_EQ(cornersOf(model, wall.primitives[0], "TEXCOORD_0"), wallOuter.uvs);
     const auto& doorMesh = model.meshes.at(model.nodes[1].mesh);
     ASSERT_EQ(doorMesh.primitives.size(), 2u);
     EXPECT_EQ(doorMesh.primitives[1].material, -1) << "a material never sent gets glTF's default";

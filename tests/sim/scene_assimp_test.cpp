@@ -156,8 +156,10 @@ TEST_F(ObjImport, GuidsAreStableAcrossLoadsAndNamedByFile) {
     EXPECT_NE(other[1], first[1]);
 }
 
-TEST_F(ObjImport, ImportedModelIsAnUntitledProjectIn3D) {
-    EXPECT_TRUE(scene.project.untitled);
+TEST_F(ObjImport, ImportedModelIsAProjectSavedAtTheModelFileIn3D) {
+    EXPECT_FALSE(scene.project.untitled);
+    EXPECT_FALSE(scene.project.teamwork);
+    EXPECT_EQ(scene.project.filePath, std::filesystem::absolute(file).lexically_normal().string());
     EXPECT_EQ(scene.window, APIWind_3DModelID);
     EXPECT_TRUE(scene.cameras.empty());
     // Without cameras the view frames the model: the target is the centre of its bounding box.

@@ -1,0 +1,80 @@
+#pragma once
+// A JSON document written straight into text, for documents too large to build as a tree first (the
+// mesh file's, with an accessor per attribute of every primitive).
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace standin {
+
+class JsonText {
+public:
+    // Text written as it is: brackets, separators and names the caller knows need no escaping.
+    JsonText& raw(std::string_view text) {
+        out_ += text;
+        return *this;
+    }
+    JsonText& key(std::string_view name) {
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+        return *this;
+    }
+    // Numbers round-trip: a float is written as the double it converts to exactly.
+    JsonText& number(double value) {
+        std::array<char, 32> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        out_.append(digits.data(), end);
+        return *this;
+    }
+    JsonText& integer(std::uint64_t value) {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        out_.append(digits.data(), end);
+        return *this;
+    }
+    // Escaped as JSON text; bytes that are not UTF-8 become U+FFFD rather than an unreadable file.
+    JsonText& string(const std::string& text) {
+        out_ += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return *this;
+    }
+    template <class Range> JsonText& numbers(const Range& values) {
+        out_ += '[';
+        bool first = true;
+        for (const auto value : values) {
+            if (!first) {
+                out_ += ',';
+            }
+            first = false;
+            number(static_cast<double>(value));
+        }
+        out_ += ']';
+        return *this;
+    }
+
+    template <class Range> JsonText& integers(const Range& values) {
+        out_ += '[';
+        bool first = true;
+        for (const auto value : values) {
+            if (!first) {
+                out_ += ',';
+            }
+            first = false;
+            integer(static_cast<std::uint64_t>(value));
+        }
+        out_ += ']';
+        return *this;
+    }
+
+    std::string& text() { return out_; }
+
+private:
+    std::string out_;
+};
+
+} // namespace standin
