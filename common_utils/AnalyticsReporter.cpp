@@ -102,7 +102,9 @@ void AnalyticsReporter::track(const std::string& name, const Properties& propert
             requests = sensors->flush();
         }
     }
-    postAll(std::move(requests));
+    postAll(std::move(requests), [this](const http::Request& request, const http::Response& response) {
+        keepUnsentSensors(request, response);
+    });
     if (currentMode != kSensorsOnly) {
         trackGa(name, toTextProperties(properties), deferred);
     }
@@ -118,11 +120,26 @@ void AnalyticsReporter::shutdown(std::chrono::milliseconds flushLimit) {
     dispatcher.shutdown(flushLimit);
 }
 
-void AnalyticsReporter::postAll(std::vector<http::Request> requests) {
+void AnalyticsReporter::postAll(std::vector<http::Request> requests,
+                                const RequestDispatcher::Completion& done) {
     for (http::Request& request : requests) {
-        if (!dispatcher.post(std::move(request))) {
+        const http::Request copy = done ? request : http::Request{};
+        if (!dispatcher.post(std::move(request), done)) {
             VEXA_LOG_TRACE("analytics request dropped (queue full or closed)");
+            if (done) {
+                done(copy, http::Response{});
+            }
         }
+    }
+}
+
+void AnalyticsReporter::keepUnsentSensors(const http::Request& request, const http::Response& response) {
+    if (response.status >= 200 && response.status < 300) {
+        return;
+    }
+    std::lock_guard lock(stateMutex);
+    if (sensors) { // gone after shutdown: nothing is kept then
+        sensors->keepUnsent(request);
     }
 }
 

@@ -39,7 +39,10 @@ public:
     void shutdown(std::chrono::milliseconds flushLimit);
 
 private:
-    void postAll(std::vector<http::Request> requests);
+    void postAll(std::vector<http::Request> requests, const RequestDispatcher::Completion& done = {});
+    // A Sensors request that was not taken (no answer, an error status, no room in the queue) gives its
+    // records back to the client, which sends them with the next flush.
+    void keepUnsentSensors(const http::Request& request, const http::Response& response);
 
     const services::Services endpoints;
     mutable std::mutex stateMutex; // guards channelMode, ga, sensors

@@ -14,13 +14,13 @@ RequestDispatcher::~RequestDispatcher() {
     shutdown(std::chrono::milliseconds(0));
 }
 
-bool RequestDispatcher::post(http::Request request) {
+bool RequestDispatcher::post(http::Request request, Completion done) {
     {
         std::lock_guard lock(queueMutex);
         if (stopping || queue.size() >= capacity) {
             return false;
         }
-        queue.push_back(std::move(request));
+        queue.push_back(Job{std::move(request), std::move(done)});
     }
     queueChanged.notify_one();
     return true;
@@ -53,7 +53,7 @@ void RequestDispatcher::run() {
         queueChanged.notify_all();
     });
     for (;;) {
-        http::Request request;
+        Job job;
         {
             std::unique_lock lock(queueMutex);
             queueChanged.wait(lock, [this] { return stopping || !queue.empty(); });
@@ -68,16 +68,19 @@ void RequestDispatcher::run() {
                     return;
                 }
                 // While flushing, no request may run past the deadline.
-                queue.front().timeoutMs =
-                    std::min<long>(queue.front().timeoutMs, static_cast<long>(left.count()));
+                queue.front().request.timeoutMs =
+                    std::min<long>(queue.front().request.timeoutMs, static_cast<long>(left.count()));
             }
-            request = std::move(queue.front());
+            job = std::move(queue.front());
             queue.pop_front();
         }
         try {
-            const http::Response response = http::post(request, &abortTransfer);
+            const http::Response response = http::post(job.request, &abortTransfer);
+            if (job.done) {
+                job.done(job.request, response);
+            }
             if (observer) {
-                observer(request, response);
+                observer(job.request, response);
             }
         } catch (...) {
             // Reporting is fire-and-forget: a failed request is dropped, the next one goes on.

@@ -22,27 +22,34 @@ class RequestDispatcher {
 public:
     // Receives every request's outcome on the dispatcher's thread (tests record with it).
     using Observer = std::function<void(const http::Request&, const http::Response&)>;
+    // Receives one request's outcome on the dispatcher's thread, before the observer.
+    using Completion = std::function<void(const http::Request&, const http::Response&)>;
 
     explicit RequestDispatcher(std::size_t capacity = 256, Observer observer = {});
     ~RequestDispatcher(); // shutdown with no flush time
     RequestDispatcher(const RequestDispatcher&) = delete;
     RequestDispatcher& operator=(const RequestDispatcher&) = delete;
 
-    // Queues a request; false when the queue is full or the dispatcher is shutting down.
-    bool post(http::Request request);
+    // Queues a request; false when the queue is full or the dispatcher is shutting down. `done` hears
+    // the outcome once the request was sent; a request dropped unsent at shutdown is not reported.
+    bool post(http::Request request, Completion done = {});
 
     // Sends what is queued for at most `flushLimit`, then aborts and drops the rest; joins the thread.
     // Later calls do nothing.
     void shutdown(std::chrono::milliseconds flushLimit);
 
 private:
+    struct Job {
+        http::Request request;
+        Completion done;
+    };
     void run();
 
     const std::size_t capacity;
     const Observer observer;
     std::mutex queueMutex; // guards queue, stopping, finished, deadline
     std::condition_variable queueChanged;
-    std::deque<http::Request> queue;
+    std::deque<Job> queue;
     bool stopping = false;
     bool finished = false; // the thread has left its loop
     std::optional<std::chrono::steady_clock::time_point> deadline;

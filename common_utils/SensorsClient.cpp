@@ -3,6 +3,7 @@
 #include "common_utils/property_text.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace analytics {
 
@@ -49,6 +50,11 @@ void SensorsClient::track(const std::string& name, const Properties& properties,
 }
 
 std::vector<http::Request> SensorsClient::flush() {
+    if (!unsent.empty()) {
+        records.insert(records.begin(), std::make_move_iterator(unsent.begin()),
+                       std::make_move_iterator(unsent.end()));
+        unsent.clear();
+    }
     std::vector<http::Request> requests;
     for (std::size_t first = 0; first < records.size(); first += kRecordsPerRequest) {
         const std::size_t last = std::min(records.size(), first + kRecordsPerRequest);
@@ -65,6 +71,19 @@ std::vector<http::Request> SensorsClient::flush() {
     }
     records.clear();
     return requests;
+}
+
+void SensorsClient::keepUnsent(const http::Request& request) {
+    const nlohmann::json batch = nlohmann::json::parse(request.body, nullptr, false);
+    if (!batch.is_array()) {
+        return;
+    }
+    for (const nlohmann::json& record : batch) {
+        unsent.push_back(record);
+    }
+    while (unsent.size() > kKeptRecords) {
+        unsent.pop_front();
+    }
 }
 
 std::string sensorsServerAddress(const std::string& baseAddress, int productCode) {

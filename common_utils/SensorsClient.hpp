@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +28,14 @@ public:
     void registerSuperProperties(const Properties& properties);
     // Records one event with the super properties and `properties` (the event's own values win).
     void track(const std::string& name, const Properties& properties, std::int64_t timeMs);
-    // The queued records as requests of at most 50 records each; the queue is empty afterwards.
+    // The queued records as requests of at most 50 records each, records kept from failed sends first;
+    // the queue is empty afterwards.
     std::vector<http::Request> flush();
+    // Takes back the records of a request of flush() whose send failed, so the next flush sends them
+    // again. At most kKeptRecords are kept: past that the oldest go, so a dead receiver never grows
+    // the queue.
+    void keepUnsent(const http::Request& request);
+    static constexpr std::size_t kKeptRecords = 200;
 
     const std::string& serverAddress() const { return address; }
 
@@ -39,6 +47,7 @@ private:
     nlohmann::json identities;
     nlohmann::json superProperties = nlohmann::json::object();
     std::vector<nlohmann::json> records;
+    std::deque<nlohmann::json> unsent; // from failed sends, oldest first
 };
 
 // The receiver's address for a product code: "/sa?project=production" above 2, else "/sa?project=default".

@@ -3,17 +3,20 @@
 #include "util/Log.hpp"
 #include "util/setting_mgr.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace services {
 
 namespace {
 
-void readText(const nlohmann::json& document, const char* key, std::string& target) {
+void readText(const nlohmann::json& document, const char* key, std::string& target,
+              std::vector<Note>& notes) {
     const auto entry = document.find(key);
     if (entry == document.end()) {
         return;
@@ -21,24 +24,26 @@ void readText(const nlohmann::json& document, const char* key, std::string& targ
     if (entry->is_string()) {
         target = entry->get<std::string>();
     } else {
-        VEXA_LOG_WARN("services file: \"{}\" is not a text; the default stays", key);
+        notes.push_back({false, fmt::format("services file: \"{}\" is not a text; the default stays", key)});
     }
 }
 
-void readCredentials(const nlohmann::json& document, std::array<GaCredentials, 4>& target) {
+void readCredentials(const nlohmann::json& document, std::array<GaCredentials, 4>& target,
+                     std::vector<Note>& notes) {
     const auto entry = document.find("googleAnalyticsCredentials");
     if (entry == document.end()) {
         return;
     }
     if (!entry->is_array()) {
-        VEXA_LOG_WARN("services file: \"googleAnalyticsCredentials\" is not a list; the defaults stay");
+        notes.push_back(
+            {false, "services file: \"googleAnalyticsCredentials\" is not a list; the defaults stay"});
         return;
     }
     for (std::size_t i = 0; i < target.size() && i < entry->size(); ++i) {
         const nlohmann::json& pair = (*entry)[i];
         if (pair.is_object()) {
-            readText(pair, "measurementId", target[i].measurementId);
-            readText(pair, "apiSecret", target[i].apiSecret);
+            readText(pair, "measurementId", target[i].measurementId, notes);
+            readText(pair, "apiSecret", target[i].apiSecret, notes);
         }
     }
 }
@@ -73,7 +78,7 @@ std::filesystem::path servicesFilePath() {
     return settings.parent_path() / "vexac_services.json";
 }
 
-Services loadFrom(const std::filesystem::path& path) {
+Services loadFrom(const std::filesystem::path& path, std::vector<Note>& notes) {
     Services result = defaults();
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
@@ -83,25 +88,44 @@ Services loadFrom(const std::filesystem::path& path) {
         std::ifstream file(path, std::ios::binary);
         const nlohmann::json document = nlohmann::json::parse(file);
         if (!document.is_object()) {
-            VEXA_LOG_ERROR("services file {} does not hold an object; the defaults apply", path.string());
+            notes.push_back({true, fmt::format("services file {} does not hold an object; the defaults apply",
+                                               path.string())});
             return result;
         }
-        readText(document, "updateService", result.updateService);
-        readText(document, "helpPage", result.helpPage);
-        readText(document, "googleAnalytics", result.googleAnalytics);
-        readText(document, "sensorsAnalytics", result.sensorsAnalytics);
-        readText(document, "supportEmail", result.supportEmail);
-        readCredentials(document, result.gaCredentials);
+        readText(document, "updateService", result.updateService, notes);
+        readText(document, "helpPage", result.helpPage, notes);
+        readText(document, "googleAnalytics", result.googleAnalytics, notes);
+        readText(document, "sensorsAnalytics", result.sensorsAnalytics, notes);
+        readText(document, "supportEmail", result.supportEmail, notes);
+        readCredentials(document, result.gaCredentials, notes);
     } catch (const nlohmann::json::parse_error& e) {
         // Only the position: the parser's message quotes the text around it, which may be a secret.
-        VEXA_LOG_ERROR("services file {} is malformed near byte {}; the defaults apply", path.string(),
-                       e.byte);
+        notes.push_back({true, fmt::format("services file {} is malformed near byte {}; the defaults apply",
+                                           path.string(), e.byte)});
         return defaults();
     } catch (const std::exception&) {
-        VEXA_LOG_ERROR("services file {} cannot be read; the defaults apply", path.string());
+        notes.push_back(
+            {true, fmt::format("services file {} cannot be read; the defaults apply", path.string())});
         return defaults();
     }
     return result;
+}
+
+Services loadFrom(const std::filesystem::path& path) {
+    std::vector<Note> notes;
+    Services result = loadFrom(path, notes);
+    logNotes(notes);
+    return result;
+}
+
+void logNotes(const std::vector<Note>& notes) {
+    for (const Note& note : notes) {
+        if (note.error) {
+            VEXA_LOG_ERROR("{}", note.text);
+        } else {
+            VEXA_LOG_WARN("{}", note.text);
+        }
+    }
 }
 
 Services load() {

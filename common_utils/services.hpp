@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace services {
 
@@ -37,6 +38,17 @@ std::filesystem::path servicesFilePath();
 // Reads the file at `path` over the defaults: a missing file gives the defaults; a missing key or one
 // of the wrong type keeps its default; a malformed file is logged and gives the defaults. Never throws.
 Services loadFrom(const std::filesystem::path& path);
+
+// A record the reading asks for (a key of the wrong type is a warning, a file that cannot be used an
+// error). Addresses with credentials never appear in it: only the file's path and a byte position.
+struct Note {
+    bool error = false;
+    std::string text;
+};
+// As loadFrom, but the records are appended to `notes` instead of logged: for a reading that happens
+// before the log is set up, whose records are logged once it is.
+Services loadFrom(const std::filesystem::path& path, std::vector<Note>& notes);
+void logNotes(const std::vector<Note>& notes);
 
 // loadFrom(servicesFilePath()).
 Services load();

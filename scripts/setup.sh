@@ -18,7 +18,7 @@ if [ "$mode" = --tests ]; then
   packages+=(
     clang-format libtinygltf-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine unzip zip zipcmp zipmerge ziptool
-    xdg-utils chromium
+    xdg-utils chromium locales
   )
 fi
 
@@ -32,13 +32,23 @@ done
 if [ -n "$mode" ] && ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A locale with a decimal comma, for the tests that check that numbers sent to the renderer and the
+# analytics services do not follow the process locale.
+if [ "$mode" = --tests ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the de_DE.UTF-8 locale"
+  if ! grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen >/dev/null
 fi
 
 # npm packages at the versions their package-lock.json pins, into git-ignored node_modules folders:

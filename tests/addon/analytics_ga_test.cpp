@@ -1,13 +1,13 @@
 // The Google Analytics channel's requests as the collection endpoint receives them: the batch of each
 // event (companion first), the body byte for byte, the split of large batches, and the property texts.
 
+#include "comma_locale.hpp"
 #include "common_utils/GAManager.hpp"
 #include "common_utils/property_text.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <clocale>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,19 +146,14 @@ INSTANTIATE_TEST_SUITE_P(Values, PropertyTexts,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PropertyTexts, DoNotFollowTheProcessLocale) {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    bool commaLocale = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            commaLocale = true;
-            break;
+    std::string text, integer;
+    {
+        const shelltest::ScopedCommaLocale commaLocale;
+        if (!commaLocale.isActive()) {
+            GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/setup.sh makes one)";
         }
-    }
-    const std::string text = analytics::propertyText(1.5f);
-    const std::string integer = analytics::propertyText(std::int32_t{1234567});
-    std::setlocale(LC_ALL, previous.c_str());
-    if (!commaLocale) {
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        text = analytics::propertyText(1.5f);
+        integer = analytics::propertyText(std::int32_t{1234567});
     }
     EXPECT_EQ(text, "1.500000");
     EXPECT_EQ(integer, "1234567");

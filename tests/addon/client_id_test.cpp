@@ -5,12 +5,18 @@
 #include "shell_test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +76,114 @@ INSTANTIATE_TEST_SUITE_P(Contents, ClientIdFile,
                                            IdCase{"garbage", std::string("\x01\x7f\xfe-x"), "\x01\x7f\xfe-x",
                                                   std::string("\x01\x7f\xfe-x")}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What is at the file's place is not a short regular file: it is left as it is, never read into the id,
+// and its path (not its content) is logged; the run gets a new id.
+struct UnusableCase {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& folder)> make;
+};
+
+class UnusableClientIdFile : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(UnusableClientIdFile, IsLeftAloneAndLoggedByItsPath) {
+    shelltest::TempFolder local("cid_unusable");
+    const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
+    fs::create_directories(file.parent_path());
+    GetParam().make(file, local.path());
+    const auto before = fs::symlink_status(file).type();
+
+    std::ostringstream logged;
+    const auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+        "cid-test", std::make_shared<spdlog::sinks::ostream_sink_st>(logged)));
+    const std::string id = analytics::loadOrCreateClientId(local.path());
+    spdlog::set_default_logger(previous);
+
+    EXPECT_TRUE(isNewId(id)) << id.substr(0, 64);
+    EXPECT_EQ(fs::symlink_status(file).type(), before);
+    EXPECT_NE(logged.str().find(file.string()), std::string::npos) << logged.str();
+    EXPECT_EQ(logged.str().find("SECRET"), std::string::npos) << logged.str();
+    EXPECT_NE(analytics::loadOrCreateClientId(local.path()), id); // nothing was stored over it
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnusableClientIdFile,
+    ::testing::Values(
+        UnusableCase{"linkToAnotherFile",
+                     [](const fs::path& file, const fs::path& folder) {
+                         shelltest::writeFile(folder / "private.txt", "SECRET first line\n");
+                         fs::create_symlink(folder / "private.txt", file);
+                     }},
+        UnusableCase{"fifo", [](const fs::path& file,
+                                const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        UnusableCase{"folder", [](const fs::path& file, const fs::path&) { fs::create_directory(file); }},
+        UnusableCase{"oneHugeLine",
+                     [](const fs::path& file, const fs::path&) {
+                         shelltest::writeFile(file, "SECRET" + std::string(1 << 20, 'A'));
+                     }},
+        UnusableCase{"firstLinePastTheCap",
+                     [](const fs::path& file, const fs::path&) {
+                         shelltest::writeFile(file, "SECRET" + std::string(300, 'A') + "\nsecond\n");
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClientId, AFirstLineWithinTheCapIsTheIdWhateverFollows) {
+    shelltest::TempFolder local("cid_long");
+    const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
+    const std::string line(200, 'B');
+    shelltest::writeFile(file, line + "\n" + std::string(100000, 'C'));
+    EXPECT_EQ(analytics::loadOrCreateClientId(local.path()), line);
+}
+
+// A file system without hard links (FAT volumes, some network folders): the first id is still stored,
+// created exclusively, and later runs read it.
+TEST(ClientId, WithoutHardLinksTheFirstIdIsStillStored) {
+    shelltest::TempFolder local("cid_nolinks");
+    analytics::ClientIdSteps steps;
+    steps.link = [](const fs::path&, const fs::path&) {
+        return std::make_error_code(std::errc::operation_not_permitted);
+    };
+    const std::string id = analytics::loadOrCreateClientId(local.path(), steps);
+    EXPECT_TRUE(isNewId(id)) << id;
+    const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
+    EXPECT_EQ(shelltest::readFile(file), id);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(analytics::loadOrCreateClientId(local.path(), steps), id);
+    // Also for a blank file: it makes way, the new id is stored.
+    shelltest::writeFile(file, "\n");
+    const std::string second = analytics::loadOrCreateClientId(local.path(), steps);
+    EXPECT_TRUE(isNewId(second)) << second;
+    EXPECT_EQ(shelltest::readFile(file), second);
+}
+
+// Two first runs see the same blank file; the other one replaces it with its id just before this one
+// takes the blank file away. That id stays and both runs use it.
+TEST(ClientId, ABlankFilesReplacementKeepsAnIdAnotherProcessJustStored) {
+    for (const bool hardLinks : {true, false}) {
+        shelltest::TempFolder local("cid_blank_race");
+        const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
+        shelltest::writeFile(file, "  \r\n");
+        const std::string other = "0THER0PR0CESS0000000000000000001";
+        analytics::ClientIdSteps steps;
+        if (!hardLinks) {
+            steps.link = [](const fs::path&, const fs::path&) {
+                return std::make_error_code(std::errc::operation_not_supported);
+            };
+        }
+        steps.beforeBlankRemoved = [&] {
+            // The other process's replacement: its id written beside, then moved over the blank file.
+            shelltest::writeFile(local.path() / "other.tmp", other);
+            fs::rename(local.path() / "other.tmp", file);
+        };
+        EXPECT_EQ(analytics::loadOrCreateClientId(local.path(), steps), other) << hardLinks;
+        EXPECT_EQ(shelltest::readFile(file), other) << hardLinks;
+    }
+}
 
 TEST(ClientId, WithoutAFolderNothingIsPersisted) {
     const std::string first = analytics::loadOrCreateClientId({});

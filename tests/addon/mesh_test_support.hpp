@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -122,6 +123,11 @@ public:
 
     // Starting a phase of this text throws, as a host failure inside a pass would (empty: none does).
     void throwOnPhase(std::string text) { throwingPhase = std::move(text); }
+    // Starting a phase of this text first runs `action` (on the thread that starts the phase).
+    void onPhase(std::string text, std::function<void()> action) {
+        actionPhase = std::move(text);
+        phaseAction = std::move(action);
+    }
 
     std::vector<ProgressRequest> requests(std::uint32_t code) const {
         std::lock_guard lock(requestsMutex);
@@ -155,6 +161,9 @@ private:
             record.text == host->throwingPhase) {
             throw std::runtime_error("the host failed to start the phase " + record.text);
         }
+        if (code == Progress_StartPhase && host->phaseAction && record.text == host->actionPhase) {
+            host->phaseAction();
+        }
         record.answer = host->window.request(code, request);
         if (code == Progress_IsCanceled && record.answer == APIERR_CANCEL) {
             record.answer = host->cancelAnswer;
@@ -168,6 +177,8 @@ private:
     sim::ProgressWindow window{transcript};
     GSErrCode cancelAnswer = APIERR_CANCEL;
     std::string throwingPhase;
+    std::string actionPhase;
+    std::function<void()> phaseAction;
     mutable std::mutex requestsMutex;
     std::vector<ProgressRequest> all;
 };

@@ -48,6 +48,14 @@ TEST(PackageInfoFile, WrittenFileIsTheTextWithANewIdentifier) {
     EXPECT_FALSE(WRL::writeInfoFile(folder.path() / "missing" / "info.json"));
 }
 
+// A file that cannot be written completely (a full disk) is a failure, not a short information file.
+TEST(PackageInfoFile, AFullDiskIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full on this system";
+    }
+    EXPECT_FALSE(WRL::writeInfoFile("/dev/full"));
+}
+
 TEST(PackageEntryNames, TexturesFolderAndSeparators) {
     EXPECT_EQ(WRL::textureEntryName(u"brick.png"), "textures/brick.png");
     EXPECT_EQ(WRL::textureEntryName(u"a\\b.png"), "textures/a/b.png");

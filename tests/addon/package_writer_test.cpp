@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -91,16 +94,20 @@ protected:
         return all;
     }
 
-    // The renderer calls of the newest session, by name.
-    static std::vector<std::string> sessionCalls() {
+    // The renderer calls of the newest session.
+    static std::vector<nlohmann::json> sessionRecords() {
         const auto created = mesh_test::callsNamed(
             nlohmann::json::parse(vexa_standin::journalJson()).get<std::vector<nlohmann::json>>(),
             "CreateSession");
-        std::vector<std::string> names;
         if (created.empty()) {
-            return names;
+            return {};
         }
-        for (const auto& record : mesh_test::journalOf(created.back()["result"].get<std::uint64_t>())) {
+        return mesh_test::journalOf(created.back()["result"].get<std::uint64_t>());
+    }
+    // The same, by name.
+    static std::vector<std::string> sessionCalls() {
+        std::vector<std::string> names;
+        for (const auto& record : sessionRecords()) {
             names.push_back(record["call"].get<std::string>());
         }
         return names;
@@ -152,11 +159,52 @@ TEST_F(PackageWriter, ArchiveHoldsFolderTexturesInfoAndMeshInOrder) {
     const std::vector<std::string> calls = sessionCalls();
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[0], "VexaSetSceneSettings");
+    const nlohmann::json settings = sessionRecords().front();
+    EXPECT_EQ(settings["unitScale"], 100.0); // centimetres of the renderer per host unit
+    EXPECT_EQ(settings["upAxis"], 3);
+    EXPECT_EQ(settings["flags"], 0);
     EXPECT_EQ(calls[1], "ExportStart");
     const std::vector<std::string> tail(calls.end() - 3, calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"SaveToFile", "ExportEnd", "DestroySession"}));
     EXPECT_FALSE(workFolderLeft());
     EXPECT_TRUE(log.problems().empty());
+}
+
+// The materials' positions in the model are not their index order, so they are converted in another
+// order than the archive holds their textures: ascending material index, whatever the names.
+TEST_F(PackageWriter, TextureEntriesFollowTheMaterialIndexNotTheConversionOrder) {
+    const auto target = out.path() / "order.vxa";
+    ASSERT_EQ(exportModel(modelWith({textured(9, "Ash", "ash.png", 1), textured(2, "Zinc", "zinc.png", 2),
+                                     textured(5, "Maple", "maple.png", 3)}),
+                          target),
+              WRL::PackageOutcome::Completed);
+    EXPECT_EQ(entryNames(readArchive(target)),
+              (std::vector<std::string>{"textures/", "textures/zinc.png", "textures/maple.png",
+                                        "textures/ash.png", "info.json", "1.vexamesh"}));
+}
+
+// Each entry carries the last-write time of the file it was made from, not the time of packing.
+TEST_F(PackageWriter, EntriesCarryTheirFilesOwnTimes) {
+    // Just before packing, the texture files written by the export get a time long past.
+    const std::time_t past = 1'000'000'000; // 2001-09-09, an even second (entries keep two-second steps)
+    host.onPhase("Almost done...", [&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
+            if (entry.path().extension() == ".png") {
+                const timespec times[2] = {{past, 0}, {past, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), times, 0), 0);
+            }
+        }
+    });
+    const auto target = out.path() / "times.vxa";
+    ASSERT_EQ(exportModel(modelWith(fiveMaterials()), target), WRL::PackageOutcome::Completed);
+    const std::time_t now = std::time(nullptr);
+    const std::vector<ArchiveEntry> entries = readArchive(target);
+    ASSERT_EQ(entryNames(entries), (std::vector<std::string>{"textures/", "textures/brick.png",
+                                                             "textures/oak.png", "info.json", "1.vexamesh"}));
+    EXPECT_LE(std::abs(entries[1].mtime - past), 2);
+    EXPECT_LE(std::abs(entries[2].mtime - past), 2);
+    EXPECT_LE(std::abs(now - entries[3].mtime), 120) << "written while packing";
+    EXPECT_LE(std::abs(now - entries[4].mtime), 120) << "written while packing";
 }
 
 TEST_F(PackageWriter, ModelWithoutTexturesAsksAboutCancelOnceWhilePacking) {

@@ -175,6 +175,30 @@ TEST_F(AddOnInHost, UnloadingTheModuleFlushesItsLogAndRestoresTheProcessLogger) 
         "the host logs on"); // would run unloaded code if the module's logger stayed
 }
 
+// The update check reads the services file when the host registers the menus, before Initialize sets up
+// the log. What that reading reports is written to the log once it exists, never to the host's standard
+// output; analytics reads the file again after the set-up, so the log holds the record twice.
+TEST_F(AddOnInHost, TheUpdateChecksServicesRecordsWaitForTheLog) {
+    const fs::path servicesFile = folder.path() / "services.json";
+    shelltest::writeFile(servicesFile, R"({"updateService": "http://127.0.0.1:9", "helpPage": 7})");
+    shelltest::ScopedEnv services("VEXAC_SERVICES", servicesFile.string());
+    testing::internal::CaptureStdout();
+    host = std::make_unique<sim::Host>(shelltest::savedProjectIn3DWindow());
+    host->load(VEXA_ADDON_MODULE);
+    host->quit();
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(console.find("helpPage"), std::string::npos) << console;
+    std::size_t records = 0;
+    for (const LogLine& line : shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName))) {
+        if (line.message.find("\"helpPage\" is not a text") != std::string::npos) {
+            EXPECT_EQ(line.level, 'W');
+            ++records;
+        }
+    }
+    EXPECT_EQ(records, 2u);
+}
+
 // A host function the add-on needs is missing: every call answers the host's code, the others still
 // run, and the entry point answers the OR of the results.
 struct MissingSlotCase {

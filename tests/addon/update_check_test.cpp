@@ -92,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"noCode", 200, R"({"data":{"canUpgrade":true,"latestVersion":"2","address":"x"}})", 200,
                    false, "", ""},
         AnswerCase{"cannotUpgrade", 200, R"({"code":0,"data":{"canUpgrade":false}})", 200, false, "", ""},
+        // A version and an address do not make an offer of an answer that says there is none.
+        AnswerCase{
+            "cannotUpgradeWithAnOffersTexts", 200,
+            R"({"code":0,"data":{"canUpgrade":false,"latestVersion":"1.0.0.0006","address":"https://a/"}})",
+            200, false, "", ""},
         AnswerCase{"canUpgradeText", 200, R"({"code":0,"data":{"canUpgrade":"true"}})", 200, false, "", ""},
         AnswerCase{"noAddress", 200, R"({"code":0,"data":{"canUpgrade":true,"latestVersion":"1.0.0.0006"}})",
                    200, false, "", ""},

@@ -6,6 +6,7 @@
 #include "DirectLinker/LightDocument.hpp"
 #include "DirectLinker/LightExport.hpp"
 #include "DirectLinker/ViewFollowing.hpp"
+#include "comma_locale.hpp"
 #include "live_link_support.hpp"
 #include "mesh_journal.hpp"
 #include "renderer/RendererLibrary.hpp"
@@ -437,8 +438,8 @@ struct TransformCase {
     const char* expected;
 };
 
-TEST(LightTransformTest, RowsInTheRenderersFrame) {
-    const TransformCase cases[] = {
+const std::vector<TransformCase>& transformCases() {
+    static const std::vector<TransformCase> cases = {
         {"up z, along +y, at (1, 2, 3)",
          {0, 0, 1},
          {0, 1, 0},
@@ -465,11 +466,46 @@ TEST(LightTransformTest, RowsInTheRenderersFrame) {
          {1e-5, 0, 0},
          "1.00,0.00,-0.00,0.00,-0.00,1.00,0.00,0.00,0.00,-0.00,1.00,0.00,-0.00,0.00,0.00,1.00"},
     };
-    for (const TransformCase& c : cases) {
+    return cases;
+}
+
+TEST(LightTransformTest, RowsInTheRenderersFrame) {
+    for (const TransformCase& c : transformCases()) {
         EXPECT_EQ(renderlink::formatTransform(renderlink::lightTransform(c.up, c.direction, c.position)),
                   c.expected)
             << c.what;
     }
+}
+
+// A host running under a locale with decimal commas sends the same bytes as under the C locale.
+TEST(LightTransformTest, ADecimalCommaLocaleChangesNoByte) {
+    const auto document = [] {
+        Data::Light slanted = light(9400, {0.123456, -0.004, 1e-5});
+        slanted.upVector = {0, 0.6, 0.8};
+        slanted.direction = {0, 0.8, -0.6};
+        return renderlink::buildLightDocument(modelOf({lamp(1, "Lamp", true, {slanted})}), "Tower");
+    };
+    const auto inCLocale = document();
+    ASSERT_TRUE(inCLocale);
+    std::vector<std::string> texts;
+    std::optional<renderlink::LightExport> underCommas;
+    {
+        const shelltest::ScopedCommaLocale commaLocale;
+        if (!commaLocale.isActive()) {
+            GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/setup.sh makes one)";
+        }
+        for (const TransformCase& c : transformCases()) {
+            texts.push_back(
+                renderlink::formatTransform(renderlink::lightTransform(c.up, c.direction, c.position)));
+        }
+        underCommas = document();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i], transformCases()[i].expected) << transformCases()[i].what;
+    }
+    ASSERT_TRUE(underCommas);
+    EXPECT_EQ(underCommas->xml, inCLocale->xml);
+    EXPECT_NE(inCLocale->xml.find("-12.35,-0.40,0.00,1.00</Transform>"), std::string::npos) << inCLocale->xml;
 }
 
 TEST(LightSizeTest, CentimetresTruncatedAndLimited) {

@@ -6,9 +6,11 @@
 #include "util/platform.hpp"
 
 #include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,12 +50,14 @@ protected:
         EXPECT_TRUE(waitUntilNoChildren()) << "an opener was not reaped";
     }
 
-    void installOpener() {
+    // `firstLines` run before the call is recorded.
+    void installOpener(const std::string& firstLines = {}) {
         const std::filesystem::path opener = bin / "xdg-open";
         const std::string folder = calls.string();
         std::ofstream(opener) << "#!/bin/sh\n"
                               << "PATH=/usr/bin:/bin\n"
-                              << "printf '%s\\n' \"$#\" \"$1\" > '" << folder << "'/call.$$.tmp\n"
+                              << firstLines << "printf '%s\\n' \"$#\" \"$1\" > '" << folder
+                              << "'/call.$$.tmp\n"
                               << "mv '" << folder << "'/call.$$.tmp '" << folder << "'/call.$$\n"
                               << "while [ ! -e '" << release.string() << "' ]; do sleep 0.01; done\n";
         std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
@@ -106,6 +110,25 @@ TEST_F(OpenWebAddressTest, StartsTheOpenerWithTheAddressAsItsOnlyArgument) {
     EXPECT_EQ(waitForCalls(1), std::vector<std::string>{"1\n" + url + "\n"});
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "x"));
     EXPECT_EQ(childrenOfThisProcess().size(), 1u) << "the opener runs on after the call";
+}
+
+// The opener gets only standard input, output and error: a descriptor of the host's that is not marked
+// close-on-exec (a log file, a socket) stays with the host.
+TEST_F(OpenWebAddressTest, TheOpenerInheritsOnlyTheStandardDescriptors) {
+    constexpr int kHostDescriptor = 57;
+    const std::filesystem::path seen = folder / "descriptor";
+    installOpener("if [ -e /proc/$$/fd/57 ]; then echo inherited; else echo closed; fi > '" + seen.string() +
+                  "'\n");
+    const int file = ::open((folder / "host.log").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::dup2(file, kHostDescriptor), kHostDescriptor);
+    ::close(file);
+    const bool started = platform::openWebAddress("https://example.com/");
+    ::close(kHostDescriptor);
+
+    ASSERT_TRUE(started);
+    ASSERT_EQ(waitForCalls(1).size(), 1u);
+    EXPECT_EQ(readFile(seen), "closed\n");
 }
 
 // Openers started at once from several threads are all started and all reaped.

@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include <cstdio>
+#include <charconv>
 #include <limits>
 #include <string>
 
@@ -52,13 +52,17 @@ LightTransform lightTransform(const ModelerAPI::Vector& up, const ModelerAPI::Ve
 
 std::string formatTransform(const LightTransform& transform) {
     std::string text;
+    // The renderer reads a decimal point: the process locale (a host running with decimal commas) must
+    // not change the text. Fixed notation with two decimals writes the bytes "%.2f" writes in the C
+    // locale, "-0.00" for a negative zero included.
     char number[64];
     for (std::size_t i = 0; i < transform.size(); ++i) {
-        std::snprintf(number, sizeof number, "%.2f", static_cast<double>(transform[i]));
+        const auto written = std::to_chars(number, number + sizeof number, static_cast<double>(transform[i]),
+                                           std::chars_format::fixed, 2);
         if (i != 0) {
             text += ',';
         }
-        text += number;
+        text.append(number, written.ptr);
     }
     return text;
 }

@@ -25,7 +25,8 @@ enum class LightWriter { Point, Spot, Area };
 using LightTransform = std::array<float, 16>;
 LightTransform lightTransform(const ModelerAPI::Vector& up, const ModelerAPI::Vector& direction,
                               const ModelerAPI::Vertex& position);
-// The 16 numbers, "%.2f" each, joined by commas ("-0.00" for a negative zero, as printf writes it).
+// The 16 numbers, "%.2f" each as the C locale writes them whatever the process locale, joined by commas
+// ("-0.00" for a negative zero, as printf writes it).
 std::string formatTransform(const LightTransform& transform);
 
 // An area light's size in centimetres from metres: truncated, a product outside the 32-bit range counts

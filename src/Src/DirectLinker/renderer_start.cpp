@@ -1,6 +1,7 @@
 #include "DirectLinker/renderer_start.hpp"
 
 #include "DirectLinker/installation_file.hpp"
+#include "common_utils/services.hpp"
 #include "renderer/RendererLibrary.hpp"
 #include "ui/Install_Dialog.hpp"
 #include "ui/Messages.hpp"
@@ -116,7 +117,8 @@ bool IsRendererRunning() {
 }
 
 std::string unknownErrorText() {
-    return "Unknown error, please email " + std::string(ui::msg::supportAddress);
+    // The support address is a setting of the services file, like the services' own addresses.
+    return "Unknown error, please email " + services::load().supportEmail;
 }
 
 bool startRendererLink(const std::u16string& projectFile) {

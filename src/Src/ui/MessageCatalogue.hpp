@@ -49,10 +49,6 @@ inline constexpr Message vexaPathSetError{
 // failure of a transfer keeps the stored title ("Connect Error", ShowMessageText).
 inline constexpr std::string_view startErrorTitle = "Vexa Start Error";
 
-// The address that follows "Unknown error, please email " when the renderer answers a status the
-// add-on has no text for.
-inline constexpr std::string_view supportAddress = "support@vexa.invalid";
-
 // "This is already the newest version:" immediately followed by the current version.
 inline constexpr std::int16_t newestVersionDialog = dlg::NewestVersion;
 inline constexpr std::string_view newestVersionTitle = "Notice";

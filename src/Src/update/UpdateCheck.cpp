@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace update {
 
@@ -31,6 +32,7 @@ struct UpdateCheckState {
     UpdateInfo info{kCurrentVersion, {}, {}, false, 0};
     std::atomic<bool> abort{false};
     std::thread worker;
+    std::vector<services::Note> heldNotes; // guarded by infoMutex
 
     ~UpdateCheckState() { stop(); }
     void stop() {
@@ -139,7 +141,14 @@ bool checkForUpdate() {
     renderer::rendererLibrary().VexaGetCid(cid.data(), static_cast<std::int32_t>(cid.size()));
     cid.back() = '\0';
 
-    http::Request request = updateRequest(services::load().updateService, cid.data());
+    // The log is not set up yet: the services file's records wait for logHeldServiceNotes.
+    std::vector<services::Note> notes;
+    http::Request request =
+        updateRequest(services::loadFrom(services::servicesFilePath(), notes).updateService, cid.data());
+    {
+        std::lock_guard lock(s.infoMutex);
+        s.heldNotes = std::move(notes);
+    }
     try {
         s.worker = std::thread(requestUpdate, std::move(request));
     } catch (const std::exception& e) {
@@ -147,6 +156,16 @@ bool checkForUpdate() {
         publish(UpdateInfo{kCurrentVersion, {}, {}, false, 0});
     }
     return false;
+}
+
+void logHeldServiceNotes() {
+    std::vector<services::Note> notes;
+    {
+        UpdateCheckState& s = state();
+        std::lock_guard lock(s.infoMutex);
+        notes.swap(s.heldNotes);
+    }
+    services::logNotes(notes);
 }
 
 UpdateInfo currentUpdateInfo(std::chrono::milliseconds waitLimit, bool* answered) {

@@ -39,6 +39,11 @@ UpdateInfo fetchUpdateInfo(const http::Request& request, const std::atomic<bool>
 // file's update service); later calls start nothing. Returns whether an update is known to exist.
 bool checkForUpdate();
 
+// Logs what reading the services file for the request had to report. The request starts when the host
+// registers the menus, before Initialize sets up the log, so those records wait for this call, which
+// Initialize makes once the log exists.
+void logHeldServiceNotes();
+
 // A copy of the record. While the request runs, waits for its answer for at most `waitLimit` (zero:
 // not at all). `answered` is set to false when no answer has been published yet.
 UpdateInfo currentUpdateInfo(std::chrono::milliseconds waitLimit, bool* answered = nullptr);

@@ -3,6 +3,7 @@
 // the add-on asks which platform it runs on.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -45,6 +46,21 @@ std::filesystem::path createPrivateFolder(const std::filesystem::path& parent, s
 // retried a few times while another process holds the file; POSIX: fsync of the file, rename, fsync of
 // the folder). `replacement` is left in place when the move fails. Empty when the file was replaced.
 std::error_code replaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target);
+
+// A small file that another program may have put there, read without trusting its kind: a symbolic
+// link (last component) is not followed, a FIFO or device is never waited on, and at most `maxBytes`
+// are read.
+struct SmallFileRead {
+    enum class Result { Read, Missing, NotRegularFile, Failed };
+    Result result = Result::Failed;
+    std::string bytes;  // Read: the first bytes of the file, at most maxBytes
+    bool whole = false; // Read: the file ends within `bytes`
+};
+SmallFileRead readSmallRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
+// Creates `file` holding `content`, only when no entry of that name exists (an existing file or link
+// is never replaced or followed). False when the file exists or cannot be made and written; a file
+// this call made but could not fill is removed again.
+bool createFileExclusively(const std::filesystem::path& file, std::string_view content);
 
 // Folds the case of a file name as the system's file names are compared without regard to case: each
 // UTF-16 unit outside the surrogates becomes its simple upper case (Windows: the invariant locale's

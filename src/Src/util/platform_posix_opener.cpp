@@ -1,5 +1,6 @@
 // Opening a web address on POSIX systems: xdg-open started directly with posix_spawnp (no shell, no
-// fork of the host's threads), and reaped off the caller's thread.
+// fork of the host's threads, only standard input, output and error inherited), and reaped off the
+// caller's thread.
 
 #include "util/platform.hpp"
 
@@ -7,6 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <spawn.h>
 #include <string>
@@ -14,6 +18,7 @@
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -96,6 +101,52 @@ OpenerReaper& openerReaper() {
     return reaper;
 }
 
+// The spawn's file actions: every descriptor above standard error is closed in the child, so the
+// opener (and the browser it may start) gets none of the host's files and sockets, the log included.
+class CloseInheritedDescriptors {
+public:
+    CloseInheritedDescriptors() {
+        ready = posix_spawn_file_actions_init(&actions) == 0 && closeAboveStandardError();
+    }
+    ~CloseInheritedDescriptors() { posix_spawn_file_actions_destroy(&actions); }
+    CloseInheritedDescriptors(const CloseInheritedDescriptors&) = delete;
+    CloseInheritedDescriptors& operator=(const CloseInheritedDescriptors&) = delete;
+
+    // False when the actions could not be set up: then nothing is started.
+    bool valid() const { return ready; }
+    const posix_spawn_file_actions_t* get() const { return &actions; }
+
+private:
+    bool closeAboveStandardError() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        return posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
+#else
+        // Without closefrom: each descriptor open now, as the system lists them.
+        std::vector<int> open;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/fd", error)) {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            if (fd > STDERR_FILENO) {
+                open.push_back(fd);
+            }
+        }
+        if (error) {
+            return false;
+        }
+        for (const int fd : open) {
+            // The listing's own descriptor is gone by now: the child's close of it fails harmlessly.
+            if (fcntl(fd, F_GETFD) != -1 && posix_spawn_file_actions_addclose(&actions, fd) != 0) {
+                return false;
+            }
+        }
+        return true;
+#endif
+    }
+
+    posix_spawn_file_actions_t actions{};
+    bool ready = false;
+};
+
 } // namespace
 
 bool openWebAddress(std::string_view url) {
@@ -106,8 +157,12 @@ bool openWebAddress(std::string_view url) {
     std::string argument(url);
     char* const argv[] = {program.data(), argument.data(), nullptr};
     // posix_spawnp reports an opener that could not be started (and reaps that child itself).
+    const CloseInheritedDescriptors fileActions;
+    if (!fileActions.valid()) {
+        return false;
+    }
     pid_t opener = 0;
-    if (posix_spawnp(&opener, argv[0], nullptr, nullptr, argv, environ) != 0) {
+    if (posix_spawnp(&opener, argv[0], fileActions.get(), nullptr, argv, environ) != 0) {
         return false;
     }
     openerReaper().watch(opener);

@@ -89,6 +89,11 @@ GSErrCode RegisterAddOnInterface() {
 GSErrCode Initialize() {
     util::initLogging();
     VEXA_LOG_TRACE("");
+    try {
+        // What the update check's reading of the services file found, before the log existed.
+        update::logHeldServiceNotes();
+    } catch (...) {
+    }
 
     try {
         startAnalytics();

@@ -1,5 +1,5 @@
-// Settings, About and the Toolbar command; Help comes with its feature and until then does nothing and
-// answers NoError. The renderer link's commands are in LinkCommands.cpp, Sync Camera and Sync Light in
+// Settings, About, Help (opens the online help page through the update service's address opener) and
+// the Toolbar command. The renderer link's commands are in LinkCommands.cpp, Sync Camera and Sync Light in
 // CameraLightCommands.cpp, Export in ExportCommand.cpp.
 
 #include "vexac/Commands.hpp"
