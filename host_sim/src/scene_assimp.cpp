@@ -100,10 +100,23 @@ Data::MeshBody convertMesh(const aiMesh& mesh, const Matrix& world, const Matrix
     for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
         body.vertices.push_back(point(world, mesh.mVertices[i]));
     }
+    body.textureCoordinates.reserve(mesh.mNumVertices);
     if (mesh.HasTextureCoords(0)) {
         for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
             const aiVector3D& uv = mesh.mTextureCoords[0][i];
             body.textureCoordinates.push_back(ModelerAPI::TextureCoordinate{uv.x, uv.y});
+        }
+    } else {
+        // The host has a texture coordinate for every vertex: where the file gives none, its box mapping
+        // in metres, on the plane the vertex normal faces most (x/y, x/z or y/z), as the box shorthand
+        // of the scene format maps its faces.
+        for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
+            const Vertex& p = body.vertices[i];
+            const Vector n = mesh.HasNormals() ? direction(normals, mesh.mNormals[i]) : Vector{0, 0, 1};
+            const double ax = std::abs(n.x), ay = std::abs(n.y), az = std::abs(n.z);
+            body.textureCoordinates.push_back(az >= ax && az >= ay ? ModelerAPI::TextureCoordinate{p.x, p.y}
+                                              : ay >= ax           ? ModelerAPI::TextureCoordinate{p.x, p.z}
+                                                                   : ModelerAPI::TextureCoordinate{p.y, p.z});
         }
     }
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {

@@ -49,6 +49,32 @@ void Journal::append(nlohmann::json& record, const std::filesystem::path& journa
     storeLocked(record, journalFile);
 }
 
+std::string CallRecord::text() const {
+    // One writer for every value of the record, as the JSON library's own dump of the object uses.
+    std::string line = "{";
+    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(line), ' ',
+                                                        nlohmann::json::error_handler_t::replace);
+    for (const auto& [name, value] : fields_) {
+        if (line.size() > 1) {
+            line += ',';
+        }
+        line += '"';
+        line += name; // names are plain ASCII literals
+        line += "\":";
+        writer.dump(value, false, false, 0);
+    }
+    line += '}';
+    return line;
+}
+
+void Journal::append(CallRecord& record, const std::filesystem::path& journalFile) {
+    record.set("thread", callingThreadNumber());
+    std::lock_guard lock(journalMutex_);
+    countOnThisThread(); // under the lock: each record's number is above the last
+    record.set("seq", countedCalls() - countedAtClear_);
+    storeLocked(record.text(), journalFile);
+}
+
 void Journal::countCall() {
     countOnThisThread();
 }
@@ -95,7 +121,10 @@ void Journal::appendFault(nlohmann::json record, const std::filesystem::path& jo
 }
 
 void Journal::storeLocked(const nlohmann::json& record, const std::filesystem::path& journalFile) {
-    std::string line = serialise(record);
+    storeLocked(serialise(record), journalFile);
+}
+
+void Journal::storeLocked(std::string line, const std::filesystem::path& journalFile) {
     if (journalFile != openFilePath_) {
         file_.close();
         openFilePath_ = journalFile;

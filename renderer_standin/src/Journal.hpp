@@ -3,6 +3,7 @@
 // functions and, when a journal file is configured, appended to it as JSON lines. Faults (calls the real
 // renderer would not take well) are journaled like calls and also kept in a list of their own.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,28 +26,44 @@ std::int32_t callingThreadNumber();
 
 // The journal record of one call. When the journal keeps no calls (the setting benchmarks use) the
 // record is never built and fields set on it are dropped: building records for the hundreds of thousands
-// of content calls of a pass would cost more than the renderer's own work on them.
+// of content calls of a pass would cost more than the renderer's own work on them. A kept record holds
+// its fields in a short list in the order of their names, and is written as the JSON object with those
+// fields would be (whose members are in that order): a pass makes tens of thousands of these records,
+// and an object tree per record cost more than the rest of the pass.
 class CallRecord {
 public:
+    using Fields = std::vector<std::pair<std::string_view, nlohmann::json>>;
+
     explicit CallRecord(bool kept) : kept_(kept) {}
-    // `build()` gives the record's first fields; it runs only when the record is kept.
+    // `build()` gives the record's first fields (names are literals); it runs only when the record is kept.
     template <class Build> CallRecord(bool kept, Build&& build) : kept_(kept) {
         if (kept_) {
-            json_ = build();
+            for (auto& [name, value] : build()) {
+                set(name, std::move(value));
+            }
         }
     }
 
-    template <class Value> void set(const char* key, Value&& value) {
-        if (kept_) {
-            json_[key] = std::forward<Value>(value);
+    // Adds the field, or replaces the value of a field of that name.
+    template <class Value> void set(std::string_view name, Value&& value) {
+        if (!kept_) {
+            return;
+        }
+        auto at = std::lower_bound(fields_.begin(), fields_.end(), name,
+                                   [](const auto& field, std::string_view key) { return field.first < key; });
+        if (at != fields_.end() && at->first == name) {
+            at->second = std::forward<Value>(value);
+        } else {
+            fields_.emplace(at, name, std::forward<Value>(value));
         }
     }
     bool kept() const { return kept_; }
-    nlohmann::json& json() { return json_; }
+    // The record as one line of JSON text; texts that are not UTF-8 are written with U+FFFD.
+    std::string text() const;
 
 private:
     bool kept_;
-    nlohmann::json json_;
+    Fields fields_;
 };
 
 class Journal {
@@ -56,6 +74,7 @@ public:
     // Counts the call; when `keep` is true, adds "seq" (1-based, process-wide until reset) and "thread" to
     // `record`, stores it and appends it to the journal file.
     void append(nlohmann::json& record, const std::filesystem::path& journalFile, bool keep = true);
+    void append(CallRecord& record, const std::filesystem::path& journalFile);
     // Counts a call whose record is not kept (its number is taken, as `append` would).
     void countCall();
     // A fault: journaled like a call (always kept) and added to the fault list.
@@ -69,6 +88,7 @@ public:
 
 private:
     void storeLocked(const nlohmann::json& record, const std::filesystem::path& journalFile);
+    void storeLocked(std::string line, const std::filesystem::path& journalFile);
 
     mutable std::mutex journalMutex_;  // guards every member below
     std::vector<std::string> records_; // each record already serialised

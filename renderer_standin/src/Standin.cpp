@@ -53,7 +53,7 @@ void Standin::record(nlohmann::json entry) {
 
 void Standin::record(CallRecord& entry) {
     if (entry.kept()) {
-        record(std::move(entry.json()));
+        journal_.append(entry, config_.current()->journalFile);
     } else {
         journal_.countCall();
     }

@@ -171,7 +171,7 @@ std::int32_t Standin::processedSyncConnect(SessionHandle session) {
 
 void Standin::sendProcessed(SessionHandle session) {
     CallRecord entry(journalingCalls(), [&] {
-        return nlohmann::json{{"call", "VexaSendProcessed"}, {"session", session}};
+        return CallRecord::Fields{{"call", "VexaSendProcessed"}, {"session", session}};
     });
     const auto faults = onContent("VexaSendProcessed", session, entry, [&](SessionState& state) {
         entry.set("pass", ++state.processedPasses);
@@ -197,10 +197,10 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
     const std::string xmlText = toUtf8(xml);
     MaterialDocument document = parseMaterialDocument(xmlText);
     CallRecord entry(journalingCalls(), [&] {
-        return nlohmann::json{{"call", "AddMaterial"},
-                              {"session", session},
-                              {"name", textArgument(name)},
-                              {"xml", textArgument(xml)}};
+        return CallRecord::Fields{{"call", "AddMaterial"},
+                                  {"session", session},
+                                  {"name", textArgument(name)},
+                                  {"xml", textArgument(xml)}};
     });
     if (!document.error.empty()) {
         entry.set("parseError", document.error);
@@ -233,11 +233,11 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
         node.matrix = kIdentity;
     }
     CallRecord entry(journalingCalls(), [&] {
-        return nlohmann::json{{"call", call},
-                              {"session", session},
-                              {"node", textArgument(name)},
-                              {"visible", visible},
-                              {"matrix", floatsToJson(matrix, 16)}};
+        return CallRecord::Fields{{"call", call},
+                                  {"session", session},
+                                  {"node", textArgument(name)},
+                                  {"visible", visible},
+                                  {"matrix", floatsToJson(matrix, 16)}};
     });
     if (id != nullptr) {
         entry.set("id", node.id);
@@ -314,11 +314,11 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
                            const float* positions, const float* normals, const float* uvs,
                            std::int32_t uvComponents) {
     CallRecord entry(journalingCalls(), [&] {
-        return nlohmann::json{{"call", "MaxAddTriangles"},
-                              {"session", session},
-                              {"material", textArgument(material)},
-                              {"triangles", triangleCount},
-                              {"uvComponents", uvComponents}};
+        return CallRecord::Fields{{"call", "MaxAddTriangles"},
+                                  {"session", session},
+                                  {"material", textArgument(material)},
+                                  {"triangles", triangleCount},
+                                  {"uvComponents", uvComponents}};
     });
     if (triangleCount <= 0 || positions == nullptr) {
         entry.set("ignored", triangleCount <= 0 ? "no triangles" : "no positions");
@@ -345,7 +345,7 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
 
 void Standin::endNode(SessionHandle session) {
     CallRecord entry(journalingCalls(), [&] {
-        return nlohmann::json{{"call", "VexaEndNode"}, {"session", session}};
+        return CallRecord::Fields{{"call", "VexaEndNode"}, {"session", session}};
     });
     NodeMap::node_type replaced; // released once the locks are
     // Under the slot's lock, which keeps the session (and its nodes) from going meanwhile: the node goes
@@ -395,7 +395,8 @@ NodeMap::node_type Standin::closeOpenNode(OpenNode& open) {
 
 void Standin::deleteNode(SessionHandle session, const char16_t* node) {
     CallRecord entry(journalingCalls(), [&] {
-        return nlohmann::json{{"call", "MaxDeleteNode"}, {"session", session}, {"node", textArgument(node)}};
+        return CallRecord::Fields{
+            {"call", "MaxDeleteNode"}, {"session", session}, {"node", textArgument(node)}};
     });
     const auto faults = onContent("MaxDeleteNode", session, entry, [&](SessionState& state) {
         const std::string name = toUtf8(node);

@@ -105,6 +105,33 @@ TEST_F(StandinJournalTest, JournalFileHoldsTheSameRecordsAsJsonLines) {
     }
 }
 
+// Each line is the JSON object of its fields as a JSON library writes it (members in name order), also
+// for records whose fields were added, replaced and set out of order, and for malformed texts.
+TEST_F(StandinJournalTest, EveryLineIsItsRecordWrittenAsOneJsonObject) {
+    const auto file = folder / "calls.jsonl";
+    configure({{"journalFile", file.string()}});
+    const renderer::Session session = playSyncPass(lib());
+    const Triangles triangles(2, 0, 0, 0);
+    const char16_t unpaired[] = {u'W', 0xD800, u'x', 0};
+    lib().VexaProcessedSyncConnect(session);
+    lib().VexaBeginNode(session, unpaired, renderer_test::kIdentity, u"id \"1\"", false);
+    lib().MaxBeginNode(session, u"Second", nullptr, true); // closes the first
+    lib().MaxAddTriangles(session, unpaired, 2, triangles.positions.data(), nullptr, triangles.uvs.data(), 3);
+    lib().MaxAddTriangles(session, u"Brick", 0, triangles.positions.data(), nullptr, nullptr, 2);
+    lib().VexaEndNode(session);
+    lib().VexaEndNode(session); // nothing open
+
+    std::ifstream stream(file);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(stream, line); ++lines) {
+        EXPECT_EQ(line, nlohmann::json::parse(line).dump());
+    }
+    EXPECT_EQ(lines, journal().size());
+    const auto begins = calls("MaxBeginNode");
+    ASSERT_FALSE(begins.empty());
+    EXPECT_EQ(begins.back().at("closedOpenNode"), "W\xEF\xBF\xBDx");
+}
+
 TEST_F(StandinJournalTest, CallsOnSessionsItDoesNotHoldAreJournaledAndIgnored) {
     const renderer::Session destroyed = lib().CreateSession();
     lib().DestroySession(destroyed);

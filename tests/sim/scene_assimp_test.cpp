@@ -109,7 +109,14 @@ TEST_F(ObjImport, TextureCoordinatesPerVertex) {
         EXPECT_NEAR(body.textureCoordinates[i]->u, body.vertices[i].x - 1, 1e-6);
         EXPECT_NEAR(body.textureCoordinates[i]->v, body.vertices[i].z - 2, 1e-6);
     }
-    EXPECT_TRUE(scene.model.elements[1].bodies.at(0).textureCoordinates.empty()) << "no vt in its faces";
+    // No vt in its faces: the host maps it as it maps any vertex, here on the x/z plane its normal faces.
+    const Data::MeshBody& plain = scene.model.elements[1].bodies.at(0);
+    ASSERT_EQ(plain.textureCoordinates.size(), plain.vertices.size());
+    for (std::size_t i = 0; i < plain.vertices.size(); ++i) {
+        ASSERT_TRUE(plain.textureCoordinates[i].has_value());
+        EXPECT_NEAR(plain.textureCoordinates[i]->u, plain.vertices[i].x, 1e-9);
+        EXPECT_NEAR(plain.textureCoordinates[i]->v, plain.vertices[i].z, 1e-9);
+    }
 }
 
 TEST_F(ObjImport, MaterialsWithDiffuseTexture) {
