@@ -52,7 +52,10 @@ std::size_t padded4(std::size_t bytes) {
 struct PrimitivePlan {
     const Primitive* source = nullptr;
     int material = -1;
-    bool zeroUvs = false; // a textured material without uvs sent: (0, 0) at every vertex
+    // uvs go into the file only for a material with a texture (nothing else reads them); a textured
+    // material without uvs sent gets (0, 0) at every vertex, which glTF requires.
+    bool writtenUvs = false;
+    bool zeroUvs = false;
     WeldedPrimitive welded;
     std::size_t positionOffset = 0; // in the vec3 region
     std::size_t normalOffset = 0;   // in the vec3 region, when it has normals
@@ -62,7 +65,7 @@ struct PrimitivePlan {
     std::array<float, 3> high{};
 
     std::size_t vertices() const { return welded.vertexCorners.size(); }
-    bool uvs() const { return source->hasUvs || zeroUvs; }
+    bool uvs() const { return writtenUvs; }
     std::size_t indexBytes() const { return welded.indices.size() * (welded.fitsShortIndices() ? 2 : 4); }
 };
 
@@ -138,10 +141,10 @@ void GlbPlan::planNodes() {
             plan.source = &primitive;
             if (const auto found = materialIndex_.find(primitive.material); found != materialIndex_.end()) {
                 plan.material = found->second;
-                plan.zeroUvs =
-                    !primitive.hasUvs && materialTextured_[static_cast<std::size_t>(found->second)];
+                plan.writtenUvs = materialTextured_[static_cast<std::size_t>(found->second)];
+                plan.zeroUvs = plan.writtenUvs && !primitive.hasUvs;
             }
-            plan.welded = weldCorners(primitive);
+            plan.welded = weldCorners(primitive, plan.writtenUvs);
             plan.low.fill(std::numeric_limits<float>::max());
             plan.high.fill(std::numeric_limits<float>::lowest());
             for (const std::uint32_t corner : plan.welded.vertexCorners) {
@@ -379,7 +382,7 @@ template <class Put> void GlbPlan::writeBinary(Put&& put) const {
     }
     static constexpr std::array<float, 2> kZeroUv{0.0f, 0.0f};
     for (const PrimitivePlan& plan : primitives_) {
-        if (plan.source->hasUvs) {
+        if (plan.writtenUvs && !plan.zeroUvs) {
             for (const std::uint32_t corner : plan.welded.vertexCorners) {
                 put(plan.source->uvs.data() + std::size_t{corner} * 2, 8);
             }

@@ -25,7 +25,7 @@ bool same(const std::vector<float>& array, std::size_t width, std::size_t a, std
 
 } // namespace
 
-WeldedPrimitive weldCorners(const Primitive& primitive) {
+WeldedPrimitive weldCorners(const Primitive& primitive, bool withUvs) {
     const std::size_t corners = primitive.cornerCount();
     WeldedPrimitive welded;
     welded.indices.resize(corners);
@@ -36,7 +36,7 @@ WeldedPrimitive weldCorners(const Primitive& primitive) {
     const std::size_t mask = size - 1;
     const float* positions = primitive.positions.data();
     const float* normals = primitive.normals.empty() ? nullptr : primitive.normals.data();
-    const float* uvs = primitive.uvs.empty() ? nullptr : primitive.uvs.data();
+    const float* uvs = primitive.uvs.empty() || !withUvs ? nullptr : primitive.uvs.data();
     for (std::size_t corner = 0; corner < corners; ++corner) {
         std::uint64_t hash = mix(0x243F6A8885A308D3ull, positions + corner * 3, 3);
         if (normals != nullptr) {
@@ -56,7 +56,7 @@ WeldedPrimitive weldCorners(const Primitive& primitive) {
             }
             const std::size_t other = welded.vertexCorners[vertex];
             if (same(primitive.positions, 3, corner, other) && same(primitive.normals, 3, corner, other) &&
-                same(primitive.uvs, 2, corner, other)) {
+                (uvs == nullptr || same(primitive.uvs, 2, corner, other))) {
                 welded.indices[corner] = vertex;
                 break;
             }

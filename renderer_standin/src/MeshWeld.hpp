@@ -17,6 +17,7 @@ struct WeldedPrimitive {
     bool fitsShortIndices() const { return vertexCorners.size() <= 65535; }
 };
 
-WeldedPrimitive weldCorners(const Primitive& primitive);
+// `withUvs` false: the uvs are not written (no texture uses them), so corners differing only there weld.
+WeldedPrimitive weldCorners(const Primitive& primitive, bool withUvs);
 
 } // namespace standin

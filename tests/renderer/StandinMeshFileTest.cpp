@@ -2,6 +2,7 @@
 // share a vertex through an index buffer, and every normal in the file is a usable unit vector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,12 @@ protected:
         EXPECT_EQ(calls("SaveToFile").back().at("result"), true);
         return renderer_test::loadGlb(path);
     }
+    // A material whose texture makes the file carry its primitives' uvs.
+    static void sendTexturedBrick(renderer::Session s) {
+        lib().AddMaterial(s, u"Brick",
+                          u"<Material><Name>Brick</Name><DiffuseTexture><Filepath>C:\\t\\brick.png</Filepath>"
+                          u"</DiffuseTexture></Material>");
+    }
     static void add(renderer::Session s, const char16_t* material, const Fan& fan) {
         lib().MaxAddTriangles(s, material, fan.count, fan.positions.data(), fan.normals.data(),
                               fan.uvs.data(), 2);
@@ -52,6 +59,7 @@ protected:
 TEST_F(StandinMeshFileTest, ListsOfOneMaterialMakeOnePrimitiveWithTheTrianglesInOrder) {
     const renderer::Session s = lib().CreateSession();
     lib().ExportStart(s);
+    sendTexturedBrick(s);
     lib().VexaBeginNode(s, u"Wall", renderer_test::kIdentity, u"Wall", true);
     std::vector<float> brick;
     std::vector<float> brickUvs;
@@ -86,6 +94,7 @@ TEST_F(StandinMeshFileTest, ListsOfOneMaterialMakeOnePrimitiveWithTheTrianglesIn
 TEST_F(StandinMeshFileTest, WeldingSharesOnlyCornersThatAreTheSameBitForBit) {
     const renderer::Session s = lib().CreateSession();
     lib().ExportStart(s);
+    sendTexturedBrick(s);
     lib().VexaBeginNode(s, u"Quad", renderer_test::kIdentity, u"Quad", true);
     // A quad as two triangles sharing a diagonal, then the same quad again with a normal of -0.0 at one
     // corner and a uv one float step away at another: those corners stay vertices of their own.
@@ -113,6 +122,34 @@ TEST_F(StandinMeshFileTest, WeldingSharesOnlyCornersThatAreTheSameBitForBit) {
     EXPECT_TRUE(std::signbit(readNormals[6 * 3])) << "-0.0 kept as sent";
     EXPECT_FALSE(std::signbit(readNormals[0]));
     EXPECT_EQ(cornersOf(model, primitive, "TEXCOORD_0"), uvs);
+}
+
+// Without a texture nothing reads the uvs: they stay out of the file, and corners that differ only there
+// share a vertex.
+TEST_F(StandinMeshFileTest, UvsAreWrittenForTexturedMaterialsOnly) {
+    const renderer::Session s = lib().CreateSession();
+    lib().ExportStart(s);
+    sendTexturedBrick(s);
+    lib().AddMaterial(s, u"Plain",
+                      u"<Material><Name>Plain</Name><DiffuseColor>#808080</DiffuseColor></Material>");
+    Fan fan(2, 0.0f, 0.0f);
+    // The second triangle on the first one's corners, with another uv at its first corner.
+    std::copy_n(fan.positions.begin(), 9, fan.positions.begin() + 9);
+    std::copy_n(fan.uvs.begin(), 6, fan.uvs.begin() + 6);
+    fan.uvs[6] = 7.0f;
+    lib().VexaBeginNode(s, u"Part", renderer_test::kIdentity, u"Part", true);
+    add(s, u"Brick", fan);
+    add(s, u"Plain", fan);
+    lib().VexaEndNode(s);
+
+    const tinygltf::Model model = save(s, "uvs.glb");
+    const auto& primitives = model.meshes.at(0).primitives;
+    ASSERT_EQ(primitives.size(), 2u);
+    EXPECT_EQ(model.accessors.at(primitives[0].attributes.at("POSITION")).count, 4u);
+    EXPECT_EQ(cornersOf(model, primitives[0], "TEXCOORD_0"), fan.uvs);
+    EXPECT_EQ(primitives[1].attributes.count("TEXCOORD_0"), 0u);
+    EXPECT_EQ(indicesOf(model, primitives[1].indices), (std::vector<std::uint32_t>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(cornersOf(model, primitives[1], "POSITION"), fan.positions);
 }
 
 TEST_F(StandinMeshFileTest, IndexBuffersAreShortWhereTheyFitAndLongOtherwise) {
