@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/container/flat_map.hpp>
+
 namespace ModelerAPI {
 
 enum class CoordinateSystem : std::int32_t { ElemLocal = 0, World = 1 };
@@ -42,8 +44,9 @@ struct Polygon {
     std::int32_t materialPosition = 0; // 1-based position in the model's material list; 0 = none
     std::vector<ConvexPolygon> convexPolygons;
     // Texture coordinates of this polygon's vertices by body vertex index; where absent the body's
-    // per-vertex coordinate is used; where neither exists the query fails.
-    std::map<std::int32_t, TextureCoordinate> textureCoordinates;
+    // per-vertex coordinate is used; where neither exists the query fails. A sorted array: a polygon has
+    // a few, and a building hundreds of thousands of polygons.
+    boost::container::flat_map<std::int32_t, TextureCoordinate> textureCoordinates;
 };
 
 struct MeshBody {

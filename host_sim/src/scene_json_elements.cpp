@@ -228,6 +228,9 @@ Data::MeshBody readBox(const JsonNode& node, const MaterialCatalogue& materials)
         const auto own = faceMaterials ? faceMaterials->find(face.name) : std::nullopt;
         polygon.materialPosition = own ? materialReference(*own, materials) : common;
         Data::ConvexPolygon convex;
+        convex.vertexIndices.reserve(face.corners.size());
+        convex.normals.reserve(face.corners.size());
+        polygon.textureCoordinates.reserve(face.corners.size());
         for (int corner : face.corners) {
             const std::int32_t index = corner + 1;
             const Vertex& v = body.vertices[static_cast<std::size_t>(corner)];
