@@ -27,14 +27,26 @@ GSErrCode ProgressWindow::request(std::uint32_t code, const API_ProgressRequest*
         if (req == nullptr) {
             return APIERR_GENERAL;
         }
-        ++phaseNumber;
-        phaseText = req->text.ToUtf8();
-        max = req->number;
-        current = 0;
-        lock.unlock();
-        transcript.add(LineKind::Progress,
-                       "phase " + quote(req->text) + ", maximum " + std::to_string(req->number));
-        return NoError;
+        {
+            ++phaseNumber;
+            phaseText = req->text.ToUtf8();
+            max = req->number;
+            current = 0;
+            std::function<void()> action;
+            const auto waiting = std::find_if(phaseActions.begin(), phaseActions.end(),
+                                              [&](const auto& entry) { return entry.first == phaseText; });
+            if (waiting != phaseActions.end()) {
+                action = std::move(waiting->second);
+                phaseActions.erase(waiting);
+            }
+            lock.unlock();
+            transcript.add(LineKind::Progress,
+                           "phase " + quote(req->text) + ", maximum " + std::to_string(req->number));
+            if (action) {
+                action();
+            }
+            return NoError;
+        }
     case Progress_SetValue:
         if (req == nullptr) {
             return APIERR_GENERAL;
@@ -77,6 +89,21 @@ void ProgressWindow::drawBar() {
 void ProgressWindow::cancelAfter(std::int32_t queries) {
     std::lock_guard lock(progressMutex);
     cancelCountdown = std::max<std::int32_t>(queries, 1);
+}
+
+void ProgressWindow::whenPhaseStarts(std::string phase, std::function<void()> action) {
+    std::lock_guard lock(progressMutex);
+    phaseActions.emplace_back(std::move(phase), std::move(action));
+}
+
+std::vector<std::string> ProgressWindow::dropPhaseActions() {
+    std::lock_guard lock(progressMutex);
+    std::vector<std::string> phases;
+    for (const auto& entry : phaseActions) {
+        phases.push_back(entry.first);
+    }
+    phaseActions.clear();
+    return phases;
 }
 
 bool ProgressWindow::isOpen() const {

@@ -222,6 +222,29 @@ StepAction parseProject(const Words& w) {
 
 using Parser = std::function<StepAction(const Words&)>;
 
+const std::map<std::string, Parser>& parsers();
+
+// during-progress "PHASE" STEP...: the step runs when the add-on next starts that progress phase.
+StepAction parseDuringProgress(const Words& words) {
+    if (words.size() < 3) {
+        bad("usage: during-progress \"PHASE\" STEP...");
+    }
+    const Words innerWords(words.begin() + 2, words.end());
+    const auto parser = parsers().find(innerWords.front());
+    if (parser == parsers().end()) {
+        bad("during-progress: unknown command " + quote(innerWords.front()));
+    }
+    if (innerWords.front() == "during-progress") {
+        bad("during-progress: the step run during a phase cannot wait for another");
+    }
+    auto inner = std::make_shared<Step>();
+    for (const std::string& word : innerWords) {
+        inner->source += (inner->source.empty() ? "" : " ") + word;
+    }
+    inner->action = parser->second(innerWords);
+    return step::DuringProgress{words[1], std::move(inner)};
+}
+
 const std::map<std::string, Parser>& parsers() {
     static const std::map<std::string, Parser> table = {
         {"menu",
@@ -291,6 +314,7 @@ const std::map<std::string, Parser>& parsers() {
              return step::Wait{std::chrono::milliseconds(parseInteger(w[1], "wait", 0, 3600000))};
          }},
         {"answer", parseAnswer},
+        {"during-progress", parseDuringProgress},
         {"cancel-progress",
          [](const Words& w) -> StepAction {
              if (w.size() == 1) {

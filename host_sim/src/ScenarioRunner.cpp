@@ -95,6 +95,16 @@ ScenarioResult ScenarioRunner::run(const Scenario& scenario) {
             return result;
         }
     }
+    if (const std::vector<std::string> phases = host.progressWindow().dropPhaseActions(); !phases.empty()) {
+        std::string list;
+        for (const std::string& phase : phases) {
+            list += (list.empty() ? "" : ", ") + quote(phase);
+        }
+        result.passed = false;
+        result.message = "progress phase(s) never started: " + list;
+        lines.add(LineKind::Script, "FAILED: " + result.message);
+        return result;
+    }
     if (const std::vector<Answer> unused = host.responder().dropAnswers(); !unused.empty()) {
         std::string list;
         for (const Answer& answer : unused) {
@@ -141,6 +151,19 @@ void ScenarioRunner::execute(const Step& current) {
             [&](const step::Wait& s) { host.pumpFor(s.duration); },
             [&](const step::AnswerNext& s) { host.answer(s.answer); },
             [&](const step::CancelProgress& s) { host.cancelProgress(s.after); },
+            [&](const step::DuringProgress& s) {
+                // Runs inside the add-on's request: nothing may be thrown back into the add-on.
+                host.progressWindow().whenPhaseStarts(s.phase, [this, inner = s.inner, line = current.line] {
+                    Transcript& lines = host.transcript();
+                    lines.add(LineKind::Script,
+                              std::to_string(line) + ": during the phase: " + inner->source);
+                    try {
+                        execute(*inner);
+                    } catch (const std::exception& e) {
+                        lines.add(LineKind::Error, "during the phase: " + std::string(e.what()));
+                    }
+                });
+            },
             [&](const step::ExpectMenu& s) {
                 const MenuItem item = host.menuItem(s.item);
                 std::string actual;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,54 @@ private:
     std::mutex eventsMutex;
     std::vector<std::string> events;
 };
+
+// The calls from the n-th VexaProcessedSyncConnect (1-based) up to the next one.
+inline std::vector<nlohmann::json> pass(const std::vector<nlohmann::json>& records, std::size_t number) {
+    std::vector<nlohmann::json> calls;
+    std::size_t seen = 0;
+    for (const nlohmann::json& record : records) {
+        if (record["call"] == "VexaProcessedSyncConnect") {
+            ++seen;
+        }
+        if (seen == number && record["call"] != "ConfigError") {
+            calls.push_back(record);
+        }
+        if (seen > number) {
+            break;
+        }
+    }
+    return calls;
+}
+
+inline std::size_t passCount(const std::vector<nlohmann::json>& records) {
+    return mesh_test::callsNamed(records, "VexaProcessedSyncConnect").size();
+}
+
+// Each thread builds one node at a time: between a thread's begin and its end only triangle lists come
+// from that thread, and every node it begins it ends.
+inline void expectNodesWholePerThread(const std::vector<nlohmann::json>& records) {
+    std::map<int, bool> open; // per calling thread
+    for (const nlohmann::json& record : records) {
+        const std::string call = record["call"];
+        bool& threadOpen = open[record["thread"].get<int>()];
+        if (call == "MaxBeginNode" || call == "VexaBeginNode") {
+            EXPECT_FALSE(threadOpen) << "a node began while the thread had one open: " << record.dump();
+            threadOpen = true;
+        } else if (call == "VexaEndNode") {
+            EXPECT_TRUE(threadOpen) << record.dump();
+            threadOpen = false;
+        } else if (threadOpen) {
+            EXPECT_EQ(call, "MaxAddTriangles") << "inside a node: " << record.dump();
+        }
+    }
+    for (const auto& [thread, threadOpen] : open) {
+        EXPECT_FALSE(threadOpen) << "thread " << thread << " left a node open";
+    }
+}
+
+inline std::string guidText(std::uint32_t number) {
+    return live_test::numberedGuid(number).ToUniString().ToUtf8();
+}
 
 class LiveLinkTest : public ::testing::Test {
 protected:
@@ -77,6 +126,8 @@ protected:
         host->openProject();
     }
 
+public:
+    // The stand-in's journal and sessions; public for the cases tests keep in tables.
     static std::vector<nlohmann::json> journal() {
         std::vector<nlohmann::json> records;
         for (const nlohmann::json& record : nlohmann::json::parse(vexa_standin::journalJson())) {
@@ -104,6 +155,7 @@ protected:
         return nlohmann::json::parse(vexa_standin::sessionJson(session));
     }
 
+protected:
     shelltest::TempFolder home;
     shelltest::ScopedEnv roaming;
     shelltest::ScopedEnv standinConfig;

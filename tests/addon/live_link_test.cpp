@@ -17,53 +17,10 @@ namespace {
 using live_test::LiveLinkTest;
 using namespace std::chrono_literals;
 
-// The calls from the n-th VexaProcessedSyncConnect (1-based) up to the next one.
-std::vector<nlohmann::json> pass(const std::vector<nlohmann::json>& records, std::size_t number) {
-    std::vector<nlohmann::json> calls;
-    std::size_t seen = 0;
-    for (const nlohmann::json& record : records) {
-        if (record["call"] == "VexaProcessedSyncConnect") {
-            ++seen;
-        }
-        if (seen == number && record["call"] != "ConfigError") {
-            calls.push_back(record);
-        }
-        if (seen > number) {
-            break;
-        }
-    }
-    return calls;
-}
-
-std::size_t passCount(const std::vector<nlohmann::json>& records) {
-    return mesh_test::callsNamed(records, "VexaProcessedSyncConnect").size();
-}
-
-// Each thread builds one node at a time: between a thread's begin and its end only triangle lists come
-// from that thread, and every node it begins it ends.
-void expectNodesWholePerThread(const std::vector<nlohmann::json>& records) {
-    std::map<int, bool> open; // per calling thread
-    for (const nlohmann::json& record : records) {
-        const std::string call = record["call"];
-        bool& threadOpen = open[record["thread"].get<int>()];
-        if (call == "MaxBeginNode" || call == "VexaBeginNode") {
-            EXPECT_FALSE(threadOpen) << "a node began while the thread had one open: " << record.dump();
-            threadOpen = true;
-        } else if (call == "VexaEndNode") {
-            EXPECT_TRUE(threadOpen) << record.dump();
-            threadOpen = false;
-        } else if (threadOpen) {
-            EXPECT_EQ(call, "MaxAddTriangles") << "inside a node: " << record.dump();
-        }
-    }
-    for (const auto& [thread, threadOpen] : open) {
-        EXPECT_FALSE(threadOpen) << "thread " << thread << " left a node open";
-    }
-}
-
-std::string guidText(std::uint32_t number) {
-    return live_test::numberedGuid(number).ToUniString().ToUtf8();
-}
+using live_test::expectNodesWholePerThread;
+using live_test::guidText;
+using live_test::pass;
+using live_test::passCount;
 
 TEST_F(LiveLinkTest, StartSendsEveryMaterialAndElementOnceInTheStatedOrder) {
     startHost(live_test::generatedModel(60, 5));
@@ -136,6 +93,13 @@ TEST_F(LiveLinkTest, AnElementThatFailsToConvertIsLeftOutAndTriedAgain) {
     EXPECT_EQ(countCalls(pass(records, 2), "MaxBeginNode"), 0u);
     EXPECT_EQ(countCalls(pass(records, 2), "MaxDeleteNode"), 0u);
     EXPECT_EQ(countCalls(pass(records, 2), "VexaSendProcessed"), 1u);
+
+    // The renderer never held a node for it: deleting it in the host deletes nothing there.
+    host->deleteElement(live_test::numberedGuid(5));
+    host->runMenuCommand("Sync Once");
+    records = journal();
+    ASSERT_EQ(passCount(records), 3u);
+    EXPECT_EQ(countCalls(pass(records, 3), "MaxDeleteNode"), 0u);
 }
 
 TEST_F(LiveLinkTest, ALargeModelArrivesWholeWhenNodesAreBuiltOnSeveralThreads) {

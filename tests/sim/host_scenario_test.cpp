@@ -69,10 +69,11 @@ expect-palette visible
 expect-palette 2 unchecked
 expect-transcript "S_start"
 echo "done"
+during-progress "create materials" menu "Sync Once"
 quit
 )",
                                                       "all.txt");
-    ASSERT_EQ(scenario.steps.size(), 30u);
+    ASSERT_EQ(scenario.steps.size(), 31u);
     EXPECT_EQ(scenario.steps[0].line, 2);
     EXPECT_EQ(scenario.steps[0].source, "menu \"Start Vexa Render\"");
     EXPECT_EQ(std::get<sim::step::Menu>(scenario.steps[0].action).item, "Start Vexa Render");
@@ -95,6 +96,10 @@ quit
     EXPECT_FALSE(std::get<sim::step::ExpectDialog>(scenario.steps[21].action).id);
     EXPECT_FALSE(std::get<sim::step::ExpectFile>(scenario.steps[24].action).exists);
     EXPECT_EQ(std::get<sim::step::ExpectPalette>(scenario.steps[26].action).item, 2);
+    const auto& during = std::get<sim::step::DuringProgress>(scenario.steps[29].action);
+    EXPECT_EQ(during.phase, "create materials");
+    EXPECT_EQ(std::get<sim::step::Menu>(during.inner->action).item, "Sync Once");
+    EXPECT_EQ(during.inner->source, "menu Sync Once");
 }
 
 TEST(HostScenario, ReportsMistakesWithTheirLineNumber) {
@@ -138,6 +143,11 @@ TEST(HostScenario, ReportsMistakesWithTheirLineNumber) {
         {"expect-file-text /tmp/a.txt", "bad.txt:1: usage: expect-file-text"},
         {"material-folder", "bad.txt:1: usage: material-folder"},
         {"material-folder A to B", "bad.txt:1: usage: material-folder"},
+        {"during-progress \"create materials\"", "bad.txt:1: usage: during-progress"},
+        {"during-progress phase frobnicate", "bad.txt:1: during-progress: unknown command \"frobnicate\""},
+        {"during-progress a during-progress b open",
+         "bad.txt:1: during-progress: the step run during a phase"},
+        {"during-progress phase menu", "bad.txt:1: usage: menu LABEL|ID"},
     };
     for (const Case& c : cases) {
         scenario_test::expectRefused(c.script, c.message);
@@ -197,6 +207,8 @@ TEST_F(FixtureHost, AFailedStepStopsTheScenario) {
         {"menu state", "expect-menu Report disabled", 1,
          "expected the menu item \"Report\" disabled, but it is enabled"},
         {"unused answers", "answer alert 1\nanswer click 2", 0, "answer(s) never used: alert 1, click 2"},
+        {"phase never started", "during-progress \"no such phase\" echo \"too late\"", 0,
+         "progress phase(s) never started: \"no such phase\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

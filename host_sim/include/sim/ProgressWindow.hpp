@@ -7,8 +7,11 @@
 #include "sim/Transcript.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sim {
 
@@ -21,6 +24,13 @@ public:
 
     // The `queries`-th next cancel query (1 = the next one) answers APIERR_CANCEL.
     void cancelAfter(std::int32_t queries);
+
+    // Runs `action` once, on the add-on's thread and before its request returns, when the add-on next
+    // starts a phase whose text is `phase`: the host's progress window delivers the user's commands and
+    // the project's events while the add-on works. Actions for the same phase run in the order given.
+    void whenPhaseStarts(std::string phase, std::function<void()> action);
+    // The phases whose actions have not run; they are forgotten.
+    std::vector<std::string> dropPhaseActions();
 
     bool isOpen() const;
     std::int32_t value() const;
@@ -41,6 +51,7 @@ private:
     std::int32_t current = 0;
     std::int32_t cancelCountdown = 0; // 0: no cancel requested
     bool canceled = false;
+    std::vector<std::pair<std::string, std::function<void()>>> phaseActions;
 };
 
 } // namespace sim

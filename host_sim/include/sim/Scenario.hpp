@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,8 @@ struct PassItem {
     std::string describe() const;
     bool operator==(const PassItem&) const = default;
 };
+
+struct Step;
 
 namespace step {
 struct Menu {
@@ -99,6 +102,11 @@ struct AnswerNext {
 };
 struct CancelProgress {
     std::int32_t after = 1;
+};
+// Another step, run while the add-on works: when it next starts the progress phase `phase`.
+struct DuringProgress {
+    std::string phase;
+    std::shared_ptr<const Step> inner;
 };
 struct ExpectMenu {
     std::string item;
@@ -211,14 +219,14 @@ using StepAction =
     std::variant<step::Menu, step::PaletteClick, step::PaletteClose, step::Window, step::Open, step::Close,
                  step::Quit, step::ProjectUntitled, step::ProjectSave, step::ProjectTeam, step::Move,
                  step::Copy, step::Delete, step::Material, step::MaterialFolder, step::Camera, step::Wait,
-                 step::AnswerNext, step::CancelProgress, step::ExpectMenu, step::ExpectDialog,
-                 step::ExpectAlert, step::ExpectFile, step::ExpectPalette, step::ExpectTranscript, step::Echo,
-                 step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
-                 step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
-                 step::ExpectFileText, step::ExpectArchive, step::ServicesUpdate, step::ExpectRequest,
-                 step::ExpectOpened, step::Snapshot, step::ExpectCamera, step::ExpectCameraPoses,
-                 step::ExpectSceneSends, step::ExpectScenes, step::ExpectScene, step::ExpectLights,
-                 step::ExpectLightsFile, step::ExpectViewObservers>;
+                 step::AnswerNext, step::CancelProgress, step::DuringProgress, step::ExpectMenu,
+                 step::ExpectDialog, step::ExpectAlert, step::ExpectFile, step::ExpectPalette,
+                 step::ExpectTranscript, step::Echo, step::RendererSet, step::ExpectNode, step::ExpectNodes,
+                 step::ExpectPass, step::ExpectNoPass, step::ExpectPasses, step::ExpectPassThread,
+                 step::ExpectSyncMode, step::ExpectRenderPath, step::ExpectFileText, step::ExpectArchive,
+                 step::ServicesUpdate, step::ExpectRequest, step::ExpectOpened, step::Snapshot,
+                 step::ExpectCamera, step::ExpectCameraPoses, step::ExpectSceneSends, step::ExpectScenes,
+                 step::ExpectScene, step::ExpectLights, step::ExpectLightsFile, step::ExpectViewObservers>;
 
 struct Step {
     int line = 0;

@@ -42,6 +42,14 @@ std::string connectionMessage(std::int32_t status) {
 
 } // namespace
 
+namespace renderlink {
+
+void showConnectionMessage(std::int32_t status) {
+    ui::ShowMessageText(vexac::dlg::ConnectError, GS::UniString(connectionMessage(status)));
+}
+
+} // namespace renderlink
+
 DirectLinker::DirectLinker(const ModelerAPI::Model* model) : model(model) {}
 
 DirectLinker::~DirectLinker() = default;
@@ -71,15 +79,15 @@ PassOutcome DirectLinker::SyncScene(API_ElementDBEventID mode) {
     }
     if (status != 0 && status != 8) {
         VEXA_LOG_WARN("The renderer refused the connection: status {}.", status);
-        PassOutcome outcome = PassOutcome::Refused;
         if (status == 6) {
-            // The renderer lost the session: every node must be sent again to a new one.
+            // The renderer lost the session: every node must be sent again to a new one. The caller
+            // resets the link and then tells the user.
             sentElements.clear();
             CloseSession();
-            outcome = PassOutcome::SessionLost;
+            return PassOutcome::SessionLost;
         }
-        ui::ShowMessageText(vexac::dlg::ConnectError, GS::UniString(connectionMessage(status)));
-        return outcome;
+        renderlink::showConnectionMessage(status);
+        return PassOutcome::Refused;
     }
 
     std::optional<util::ScopeAction<std::function<void()>>> progressWindow;

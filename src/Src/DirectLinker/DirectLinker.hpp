@@ -32,8 +32,14 @@ enum class PassOutcome {
     Sent,        // materials and elements were sent
     NotSaved,    // first pass on a project never saved: nothing created
     Refused,     // the renderer refused the connection; nothing sent
-    SessionLost, // the renderer lost the session: it was destroyed here, the link must be reset
+    SessionLost, // the renderer lost the session: it was destroyed here, the link must be reset and
+                 // the user told (showConnectionMessage(6)) after that
 };
+
+namespace renderlink {
+// The message for a connection status other than 0 and 8.
+void showConnectionMessage(std::int32_t status);
+} // namespace renderlink
 
 class DirectLinker : public MeshUtil::MeshHandler {
 public:

@@ -7,6 +7,7 @@
 
 #include "DirectLinker/NodeBuffer.hpp"
 #include "common_utils/analytics.hpp"
+#include "util/IndexThreads.hpp"
 #include "util/Log.hpp"
 #include "util/TimedSection.hpp"
 #include "vexac_Exporter/MeshBodyExport.hpp"
@@ -140,11 +141,22 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
 
     std::vector<std::size_t> chunks((elements.size() + kElementsPerChunk - 1) / kElementsPerChunk);
     std::iota(chunks.begin(), chunks.end(), std::size_t{0});
+#if VEXA_OWN_ELEMENT_THREADS
+    // The standard parallel algorithms run on the calling thread here (see util/IndexThreads.hpp): the
+    // add-on's own threads, at least two, build the nodes instead.
+    if (elements.size() >= 2) {
+        util::forEachIndexOnThreads(chunks.size(), std::max(2u, std::thread::hardware_concurrency()),
+                                    [&](std::size_t i) { convertChunk(chunks[i]); });
+    } else {
+        std::for_each(chunks.begin(), chunks.end(), convertChunk);
+    }
+#else
     if (std::thread::hardware_concurrency() > 1 && elements.size() >= 2) {
         std::for_each(std::execution::par, chunks.begin(), chunks.end(), convertChunk);
     } else {
         std::for_each(chunks.begin(), chunks.end(), convertChunk);
     }
+#endif
 
     std::uint32_t newGeneration = lastGeneration;
     std::size_t keptNodes = 0; // elements the renderer held before and holds now

@@ -11,6 +11,7 @@
 
 #include "HostCalls.hpp"
 
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -60,20 +61,33 @@ void DirectLinker::ExportAllMaterial() {
     };
     MeshUtil::MaterialBatch batch(textureFolder, textureNames);
     std::vector<Changed> changed;
+    // The hashes of the batch not yet sent, by name: a later material of the same name is compared with
+    // them, as it would be with the recorded hash had the batch been sent one by one.
+    std::map<GS::UniString, std::int64_t> batchHashes;
     const auto sendBatch = [&] {
         std::vector<MeshUtil::MaterialDataPtr> records = batch.convert();
         for (std::size_t k = 0; k < records.size(); ++k) {
             MeshUtil::MaterialDataPtr& record = records[k];
             const std::int64_t key = record->index;
+            const bool whole = record->unwrittenTexture.empty();
+            if (!whole) {
+                VEXA_LOG_WARN("The texture file \"{}\" of material \"{}\" could not be written; it is "
+                              "tried again next pass.",
+                              platform::utf16ToUtf8(record->unwrittenTexture), changed[k].name.ToUtf8());
+            }
             MeshUtil::sendAndKeepMaterial(session, stepMaterials, key, std::move(record));
-            // Recorded only once sent: a material that failed to convert is tried again next pass.
-            materialHashes[changed[k].name] = changed[k].hash;
+            // Recorded only once sent whole: a material that failed to convert, or whose texture file
+            // could not be written, is tried again next pass.
+            if (whole) {
+                materialHashes[changed[k].name] = changed[k].hash;
+            }
             setProgressValue(changed[k].position);
             if (isProgressCanceled() == APIERR_CANCEL) {
                 throw WRL::Cancel();
             }
         }
         changed.clear();
+        batchHashes.clear();
     };
 
     const std::int32_t count = model->GetMaterialCount();
@@ -84,11 +98,16 @@ void DirectLinker::ExportAllMaterial() {
         model->GetMaterial(attribute, &material);
         GS::UniString name = material.GetName();
         const std::int64_t hash = renderlink::recordedMaterialHash(renderlink::materialHash(material));
-        if (const auto known = materialHashes.find(name);
-            known != materialHashes.end() && known->second == hash) {
+        if (const auto pending = batchHashes.find(name); pending != batchHashes.end()) {
+            if (pending->second == hash) {
+                continue;
+            }
+        } else if (const auto known = materialHashes.find(name);
+                   known != materialHashes.end() && known->second == hash) {
             continue;
         }
         batch.add(material, attribute);
+        batchHashes[name] = hash;
         changed.push_back({std::move(name), hash, i});
         if (batch.full()) {
             sendBatch();

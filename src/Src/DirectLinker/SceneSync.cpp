@@ -15,15 +15,40 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace renderlink {
 
 namespace {
 
+constexpr std::int32_t kConnectionLost = 6;
+
 // Main thread only: passes run there.
 std::unique_ptr<DirectLinker> linker;
 bool passRunning = false;
-bool livePassWanted = false; // a live change arrived while a pass ran
+bool livePassWanted = false;                     // a live change arrived while a pass ran
+std::vector<std::function<void()>> deferredWork; // entries that arrived while a pass ran
+std::vector<std::function<void()>> unloadWork;   // the module's unloading, done as the pass ends
+
+// The end of a pass: what waited for it is done or posted, in the order it arrived, before the live pass
+// the pass's changes still want.
+void finishPass() {
+    passRunning = false;
+    for (std::function<void()>& work : std::exchange(unloadWork, {})) {
+        work();
+    }
+    ui::RefreshPaletteStates();
+    for (std::function<void()>& work : std::exchange(deferredWork, {})) {
+        if (Host::postToMainThread(std::move(work)) != NoError) {
+            VEXA_LOG_WARN("The host did not take work that waited for the transfer.");
+        }
+    }
+    if (livePassWanted) {
+        livePassWanted = false;
+        vexac::postLivePass();
+    }
+}
 
 } // namespace
 
@@ -46,6 +71,24 @@ bool isPassRunning() {
     return passRunning;
 }
 
+bool deferUntilPassEnds(std::function<void()> work) {
+    if (!passRunning) {
+        return false;
+    }
+    deferredWork.push_back(std::move(work));
+    return true;
+}
+
+void whenPassEndsBeforeUnload(std::function<void()> work) {
+    if (!passRunning) {
+        work();
+        return;
+    }
+    deferredWork.clear();
+    livePassWanted = false;
+    unloadWork.push_back(std::move(work));
+}
+
 } // namespace renderlink
 
 GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
@@ -57,14 +100,7 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
         return NoError;
     }
     passRunning = true;
-    const util::ScopeAction endPass([] {
-        passRunning = false;
-        ui::RefreshPaletteStates();
-        if (livePassWanted) {
-            livePassWanted = false;
-            vexac::postLivePass();
-        }
-    });
+    const util::ScopeAction endPass([] { finishPass(); });
 
     if (!isRendererRunningQuietly()) {
         ui::ShowMessage(ui::msg::rendererInactive);
@@ -107,7 +143,10 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
         });
         const PassOutcome outcome = linker->SyncScene(mode);
         if (outcome == PassOutcome::SessionLost) {
+            // The menu and the palette show the link reset before the message tells why.
             vexac::unlinkRenderer(vexac::UnlinkReason::SessionLost);
+            ui::RefreshPaletteStates();
+            showConnectionMessage(kConnectionLost);
         }
         analytics::track("S_start", {{"duration", std::to_string(analytics::timer_elapsed_ms(nullptr))},
                                      {"vexa_version", version},

@@ -1,11 +1,14 @@
 #pragma once
 // The scene transfer: one pass of the current synchroniser on the host's 3D model. Passes run on the
 // host's main thread and never overlap: a transfer asked for while one runs is declined, and a live one
-// is remembered so that one more pass follows the running one.
+// is remembered so that one more pass follows the running one; other entries that would touch the link
+// wait for the pass's end.
 
 #include "DirectLinker/DirectLinker.hpp"
 
 #include "HostAPI.hpp"
+
+#include <functional>
 
 namespace renderlink {
 
@@ -18,6 +21,16 @@ void discardLinker();
 
 // True while a pass runs.
 bool isPassRunning();
+
+// Main thread. The host can deliver a command or an event while a pass runs, from the event loop of a
+// modal message or of the progress window inside it; such an entry must not reach the pass's state. It
+// hands its work here: kept while the pass runs and posted to the main thread once the pass has ended.
+// True when the work was kept; false when no pass runs, so the caller goes on at once.
+bool deferUntilPassEnds(std::function<void()> work);
+// Main thread, for the module's unloading, which cannot wait: `work` runs as the running pass ends,
+// before it returns (at once when none runs). Work kept by deferUntilPassEnds is dropped, and a live
+// pass wanted after this one is forgotten.
+void whenPassEndsBeforeUnload(std::function<void()> work);
 
 } // namespace renderlink
 

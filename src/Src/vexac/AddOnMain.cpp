@@ -132,7 +132,12 @@ GSErrCode FreeData() {
         vexac::stopLiveSync();
         // The camera observer leaves the host's 3D view before the module goes.
         renderlink::detachViewFollowing();
-        renderlink::discardLinker();
+        // A pass that runs now (the host unloads from an event loop inside it) still uses the
+        // synchroniser: it goes, with the parallel algorithms' workers, as that pass ends.
+        renderlink::whenPassEndsBeforeUnload([] {
+            renderlink::discardLinker();
+            util::stopParallelWorkers();
+        });
         // The host forgets its handlers when the module goes: the module's record of them goes too,
         // and its modes are those of a fresh load.
         vexac::removeChangeTracking();
@@ -140,8 +145,6 @@ GSErrCode FreeData() {
         // The palette goes now, while the host's dialog toolkit is still there; never by a static
         // destructor after the host has torn the toolkit down.
         ui::DestroyPalette();
-        // The parallel algorithms' workers last: the passes above may have been their last users.
-        util::stopParallelWorkers();
     } catch (const std::exception& e) {
         VEXA_LOG_ERROR("{}", e.what());
     }

@@ -56,6 +56,9 @@ std::string lightsRootGroupName(const ProjectFile& project) {
 }
 
 GSErrCode syncCamera(const API_MenuParams& params) {
+    if (waitsForTransfer(&syncCamera, params)) {
+        return NoError;
+    }
     if (!renderlink::IsRendererRunning() || params.menuItemRef.itemIndex != cmd::ItemIndex) {
         return NoError;
     }
@@ -77,6 +80,9 @@ GSErrCode syncCamera(const API_MenuParams& params) {
 }
 
 GSErrCode syncLight(const API_MenuParams& params) {
+    if (waitsForTransfer(&syncLight, params)) {
+        return NoError;
+    }
     if (params.menuItemRef.itemIndex != cmd::ItemIndex || !renderlink::IsRendererRunning()) {
         return NoError;
     }

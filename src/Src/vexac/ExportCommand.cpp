@@ -67,6 +67,9 @@ std::filesystem::path targetFolder(const std::filesystem::path& target) {
 } // namespace
 
 GSErrCode exportPackage(const API_MenuParams& params) {
+    if (waitsForTransfer(&exportPackage, params)) {
+        return NoError;
+    }
     if (params.menuItemRef.itemIndex != cmd::ItemIndex || !IsIn3DWindow(true)) {
         return NoError;
     }

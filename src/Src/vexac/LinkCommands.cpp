@@ -20,6 +20,7 @@
 
 #include "HostCalls.hpp"
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -70,7 +71,26 @@ GSErrCode stopRendererLink(const API_MenuParams& params) {
 
 } // namespace
 
+bool waitsForTransfer(GSErrCode (*command)(const API_MenuParams&), const API_MenuParams& params) {
+    const bool waits = renderlink::deferUntilPassEnds([command, params] {
+        try {
+            command(params);
+        } catch (const std::exception& e) {
+            VEXA_LOG_ERROR("command {}: {}", params.menuItemRef.menuResID, e.what());
+        } catch (...) {
+            VEXA_LOG_ERROR("command {}: Unkown exception.", params.menuItemRef.menuResID);
+        }
+    });
+    if (waits) {
+        VEXA_LOG_INFO("Command {} waits for the running transfer.", params.menuItemRef.menuResID);
+    }
+    return waits;
+}
+
 GSErrCode startVexaRender(const API_MenuParams& params) {
+    if (waitsForTransfer(&startVexaRender, params)) {
+        return NoError;
+    }
     const util::ScopeAction refreshPalette([] { ui::RefreshPaletteStates(); });
     const bool firstItem = params.menuItemRef.itemIndex == cmd::ItemIndex;
 
@@ -126,6 +146,9 @@ GSErrCode startVexaRender(const API_MenuParams& params) {
 }
 
 GSErrCode syncOnce(const API_MenuParams& params) {
+    if (waitsForTransfer(&syncOnce, params)) {
+        return NoError;
+    }
     ModeFlags& flags = modes();
     if (params.menuItemRef.itemIndex != cmd::ItemIndex || !flags.manualModeOn) {
         return NoError;
@@ -140,6 +163,9 @@ GSErrCode syncOnce(const API_MenuParams& params) {
 }
 
 GSErrCode liveSync(const API_MenuParams& params) {
+    if (waitsForTransfer(&liveSync, params)) {
+        return NoError;
+    }
     if (params.menuItemRef.itemIndex != cmd::ItemIndex) {
         return NoError;
     }
@@ -160,6 +186,9 @@ GSErrCode liveSync(const API_MenuParams& params) {
 }
 
 GSErrCode syncView(const API_MenuParams& params) {
+    if (waitsForTransfer(&syncView, params)) {
+        return NoError;
+    }
     return Host::callCommand("Scene Sync Function", [&params]() -> GSErrCode {
         if (params.menuItemRef.itemIndex != cmd::ItemIndex) {
             return NoError;

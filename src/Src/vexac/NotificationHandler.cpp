@@ -42,9 +42,16 @@ void activeWindowChanged() {
 
 } // namespace
 
-GSErrCode NotificationHandler(API_NotifyEventID eventCode, std::int32_t /*param*/) {
+GSErrCode NotificationHandler(API_NotifyEventID eventCode, std::int32_t param) {
     try {
         VEXA_LOG_TRACE("{}", vexac::projectEventNames(eventCode));
+        // A project closed or a window changed during a transfer (from an event loop inside it) resets
+        // or re-enables the link once the transfer has ended.
+        if ((eventCode == APINotify_Close || eventCode == APINotify_ChangeWindow) &&
+            renderlink::deferUntilPassEnds([eventCode, param] { NotificationHandler(eventCode, param); })) {
+            VEXA_LOG_INFO("The project event waits for the running transfer.");
+            return NoError;
+        }
         const util::ScopeAction refreshPalette([] { ui::RefreshPaletteStates(); });
 
         switch (eventCode) {

@@ -130,6 +130,9 @@ std::vector<MaterialDataPtr> MaterialBatch::convert() {
     forEachInParallel(byFile, [](const std::vector<PendingMaterial*>& writers) {
         for (PendingMaterial* entry : writers) {
             entry->written = writeTexture(*entry->texture);
+            if (!entry->written) {
+                entry->record->unwrittenTexture = entry->texture->record.filePath;
+            }
             entry->texture.reset();
         }
     });

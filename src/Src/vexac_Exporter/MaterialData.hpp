@@ -16,6 +16,7 @@ struct MaterialData {
     std::int32_t attributeIndex = 0; // the same index again
     std::u16string name;             // exactly as the triangle lists carry it
     TextureDataPtr texture;          // empty when no texture file was written
+    std::u16string unwrittenTexture; // the texture file that could not be written, empty otherwise
     std::u16string xml;              // the material document
     std::int32_t type = 0;           // the host's material type value, as received
 };

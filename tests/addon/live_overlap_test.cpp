@@ -1,0 +1,115 @@
+// Passes never overlap: a command or a project event that the host delivers while a pass runs (from the
+// progress window's event loop) waits until the pass has ended, and the pass goes on whole.
+
+#include "live_link_support.hpp"
+
+#include "HostCalls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using live_test::LiveLinkTest;
+using live_test::pass;
+using live_test::passCount;
+
+bool journalHas(const std::string& call) {
+    return !mesh_test::callsNamed(live_test::LiveLinkTest::journal(), call).empty();
+}
+
+struct EntryCase {
+    const char* what;
+    std::function<void(sim::Host&)> deliver;
+    // Whether the entry has taken effect; `mark` is the transcript's size when it was delivered.
+    std::function<bool(sim::Host&, std::size_t mark)> done;
+};
+
+const std::vector<EntryCase>& entryCases() {
+    static const std::vector<EntryCase> cases = {
+        {"Stop", [](sim::Host& host) { host.runMenuCommand("Start Vexa Render"); },
+         [](sim::Host& host, std::size_t) { return !host.menuItem("Start Vexa Render").checked(); }},
+        {"Live Sync", [](sim::Host& host) { host.runMenuCommand("Live Sync"); },
+         [](sim::Host& host, std::size_t) { return host.menuItem("Live Sync").checked(); }},
+        {"Sync Once", [](sim::Host& host) { host.runMenuCommand("Sync Once"); },
+         [](sim::Host&, std::size_t) { return passCount(live_test::LiveLinkTest::journal()) == 3; }},
+        {"Sync View", [](sim::Host& host) { host.runMenuCommand("Sync View"); },
+         [](sim::Host& host, std::size_t) { return !host.menuItem("Sync View").checked(); }},
+        {"Sync Camera", [](sim::Host& host) { host.runMenuCommand("Sync Camera"); },
+         [](sim::Host&, std::size_t) { return journalHas("SendScenes"); }},
+        {"Sync Light", [](sim::Host& host) { host.runMenuCommand("Sync Light"); },
+         [](sim::Host&, std::size_t) { return journalHas("SendLightsDataXml"); }},
+        {"Export", [](sim::Host& host) { host.runMenuCommand("Export"); },
+         [](sim::Host& host, std::size_t mark) {
+             return host.transcript().contains(sim::LineKind::Dialog, "save-file chooser", mark);
+         }},
+        {"project close", [](sim::Host& host) { host.closeProject(); },
+         [](sim::Host& host, std::size_t) { return !host.menuItem("Start Vexa Render").checked(); }},
+        {"window change", [](sim::Host& host) { host.switchWindow(APIWind_FloorPlanID); },
+         [](sim::Host& host, std::size_t mark) {
+             return host.transcript().contains(sim::LineKind::Menu, "\"Sync Once\" disabled", mark);
+         }},
+        {"FreeData", [](sim::Host&) { FreeData(); },
+         [](sim::Host&, std::size_t) {
+             return live_test::LiveLinkTest::createdSession(1)["destroyed"].get<bool>();
+         }},
+    };
+    return cases;
+}
+
+// The renderer calls a pass makes between its connection and its end.
+const std::set<std::string> kPassCalls = {"VexaProcessedSyncConnect", "AddMaterial", "MaxBeginNode",
+                                          "MaxAddTriangles",          "VexaEndNode", "MaxDeleteNode",
+                                          "VexaSendProcessed",        "ConfigError"};
+
+TEST_F(LiveLinkTest, AnEntryDeliveredDuringAPassWaitsForItsEnd) {
+    for (const EntryCase& entry : entryCases()) {
+        SCOPED_TRACE(entry.what);
+        mesh_test::resetRendererStandin();
+        startHost(live_test::generatedModel(6, 2));
+        host->runMenuCommand("Start Vexa Render");
+        host->runMenuCommand("Live Sync"); // manual mode
+        host->moveElement(live_test::numberedGuid(3), {0.5, 0, 0});
+
+        bool delivered = false;
+        bool doneDuringPass = true;
+        host->progressWindow().whenPhaseStarts("create materials", [&] {
+            const std::size_t mark = host->transcript().size();
+            entry.deliver(*host);
+            delivered = true;
+            doneDuringPass = entry.done(*host, mark);
+        });
+        const std::size_t mark = host->transcript().size();
+        host->runMenuCommand("Sync Once");
+        ASSERT_TRUE(delivered);
+        EXPECT_FALSE(doneDuringPass) << "took effect while the pass ran";
+
+        // The pass went on whole: the moved element's node, the end of the pass, nothing else between.
+        const std::vector<nlohmann::json> second = pass(journal(), 2);
+        std::vector<std::string> begins;
+        bool ended = false;
+        for (const nlohmann::json& record : second) {
+            const std::string call = record["call"];
+            if (ended) {
+                break;
+            }
+            EXPECT_TRUE(kPassCalls.contains(call)) << "inside the pass: " << record.dump();
+            if (call == "MaxBeginNode") {
+                begins.push_back(record["node"]);
+            }
+            ended = call == "VexaSendProcessed";
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(begins, std::vector<std::string>{live_test::guidText(3)});
+
+        host->pump();
+        EXPECT_TRUE(entry.done(*host, mark)) << "did not take effect after the pass";
+        host.reset();
+    }
+}
+
+} // namespace
