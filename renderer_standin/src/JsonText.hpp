@@ -44,36 +44,29 @@ public:
         return *this;
     }
     template <class Range> JsonText& numbers(const Range& values) {
-        out_ += '[';
-        bool first = true;
-        for (const auto value : values) {
-            if (!first) {
-                out_ += ',';
-            }
-            first = false;
-            number(static_cast<double>(value));
-        }
-        out_ += ']';
-        return *this;
+        return list(values, [this](auto value) { number(static_cast<double>(value)); });
     }
-
     template <class Range> JsonText& integers(const Range& values) {
-        out_ += '[';
-        bool first = true;
-        for (const auto value : values) {
-            if (!first) {
-                out_ += ',';
-            }
-            first = false;
-            integer(static_cast<std::uint64_t>(value));
-        }
-        out_ += ']';
-        return *this;
+        return list(values, [this](auto value) { integer(static_cast<std::uint64_t>(value)); });
     }
 
     std::string& text() { return out_; }
 
 private:
+    template <class Range, class Write> JsonText& list(const Range& values, Write&& write) {
+        out_ += '[';
+        bool first = true;
+        for (const auto value : values) {
+            if (!first) {
+                out_ += ',';
+            }
+            first = false;
+            write(value);
+        }
+        out_ += ']';
+        return *this;
+    }
+
     std::string out_;
 };
 
