@@ -116,7 +116,7 @@ TEST_F(StandinJournalTest, EveryLineIsItsRecordWrittenAsOneJsonObject) {
     lib().VexaProcessedSyncConnect(session);
     lib().VexaBeginNode(session, unpaired, renderer_test::kIdentity, u"id \"1\"", false);
     lib().MaxBeginNode(session, u"Second", nullptr, true); // closes the first
-    lib().MaxAddTriangles(session, unpaired, 2, triangles.positions.data(), nullptr, triangles.uvs.data(), 3);
+    lib().MaxAddTriangles(session, unpaired, 2, triangles.positions.data(), nullptr, triangles.uvs.data(), 2);
     lib().MaxAddTriangles(session, u"Brick", 0, triangles.positions.data(), nullptr, nullptr, 2);
     lib().VexaEndNode(session);
     lib().VexaEndNode(session); // nothing open
