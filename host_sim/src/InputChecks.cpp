@@ -1,6 +1,7 @@
 // Guards for files and JSON the simulated host gets from users (see InputChecks.hpp).
 
 #include "InputChecks.hpp"
+#include "scene_json_reader.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -248,13 +249,18 @@ std::string readStreamCapped(std::istream& in, std::uintmax_t maxBytes, std::str
 }
 
 Json parseJsonDocument(std::string_view text, const std::string& fileName, bool comments) {
+    return parseJsonDocument(text, fileName, comments, nullptr);
+}
+
+Json parseJsonDocument(std::string_view text, const std::string& fileName, bool comments,
+                       const Json::parser_callback_t& watch) {
     // nlohmann's parser keeps its own stack, but dumping, copying and comparing values recurse: a
     // document nested thousands deep must not get that far.
-    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json&) {
+    const Json::parser_callback_t limitDepth = [&watch](int depth, Json::parse_event_t event, Json& parsed) {
         if (depth > kMaxJsonDepth) {
             throw TooDeep{};
         }
-        return true;
+        return watch ? watch(depth, event, parsed) : true;
     };
     try {
         return Json::parse(text.begin(), text.end(), limitDepth, true, comments);

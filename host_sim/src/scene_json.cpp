@@ -176,28 +176,117 @@ std::vector<Data::Material> readMaterials(const std::optional<JsonNode>& list,
 
 } // namespace detail
 
+namespace {
+
+detail::MaterialCatalogue catalogueOf(const std::vector<Data::Material>& materials) {
+    detail::MaterialCatalogue catalogue;
+    catalogue.count = materials.size();
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        catalogue.positionsByName.emplace(materials[i].name.ToUtf8(), static_cast<std::int32_t>(i + 1));
+    }
+    return catalogue;
+}
+
+const std::initializer_list<std::string_view> kTopLevelKeys{"version",    "materials", "elements", "cameras",
+                                                            "viewCamera", "project",   "window"};
+
+// Reads the scene's materials and elements while the file is parsed. An element is turned into the
+// host's model as soon as its text ends, and its JSON is left out of the document: a building of
+// 100,000 elements would otherwise hold its whole JSON tree next to the model. That needs the materials
+// first, which the file has before its elements when written by hand or by the generators; in a file
+// with the elements first, they are read after the parse from the document.
+class StreamedSceneReader {
+public:
+    StreamedSceneReader(const std::string& fileName, const std::filesystem::path& folder)
+        : fileName_(fileName), folder_(folder) {}
+
+    bool onEvent(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (depth == 1 && event == Event::key) {
+            // Only the top-level object has keys at this depth.
+            topKey_ = parsed.get<std::string>();
+            checkTopLevelKey();
+        } else if (depth == 1 && event == Event::value && topKey_ == "version") {
+            checkVersion(detail::JsonNode(parsed, "/version", fileName_));
+        } else if (depth == 1 && event == Event::array_start && topKey_ == "elements" && materials_) {
+            catalogue_ = catalogueOf(*materials_);
+            elements_.emplace(catalogue_, std::filesystem::path(fileName_).filename().string());
+        } else if (depth == 1 && event == Event::array_end && topKey_ == "materials") {
+            materials_ = detail::readMaterials(detail::JsonNode(parsed, "/materials", fileName_), folder_);
+        } else if (depth == 2 && topKey_ == "elements" && elements_ &&
+                   (event == Event::object_end || event == Event::array_end || event == Event::value)) {
+            // An element ends (or a value that is not one, which the element reader refuses).
+            const std::string pointer = "/elements/" + std::to_string(elements_->elements.size());
+            elements_->read(detail::JsonNode(parsed, pointer, fileName_));
+            return false; // read: its JSON is not needed any more
+        }
+        return true;
+    }
+
+    static void checkVersion(const detail::JsonNode& version) {
+        if (version.integer(0, INT32_MAX) != 1) {
+            version.fail("unsupported scene format version " + detail::jsonExcerpt(version.value()) +
+                         " (this host reads 1)");
+        }
+    }
+
+    // Materials and elements read while parsing, or from the document where they were not.
+    std::vector<Data::Material> takeMaterials(const detail::JsonNode& root) {
+        return materials_ ? std::move(*materials_) : detail::readMaterials(root.find("materials"), folder_);
+    }
+    std::vector<Data::Element> takeElements(const detail::JsonNode& root,
+                                            const std::vector<Data::Material>& materials) {
+        if (elements_) {
+            return std::move(elements_->elements);
+        }
+        catalogue_ = catalogueOf(materials);
+        return detail::readElements(root.find("elements"), catalogue_,
+                                    std::filesystem::path(fileName_).filename().string());
+    }
+
+private:
+    // A key the format does not know, or one given twice, is refused as soon as it is read: elements read
+    // on the way would not tell which of two "materials" lists they were read with.
+    void checkTopLevelKey() {
+        const detail::JsonNode keys(keysSoFar_, "", fileName_);
+        if (keys.has(topKey_)) {
+            keys.fail("the key " + detail::jsonExcerpt(nlohmann::json(topKey_)) + " is given twice");
+        }
+        keysSoFar_[topKey_] = nullptr;
+        keys.expectObject(kTopLevelKeys);
+    }
+
+    const std::string& fileName_;
+    std::filesystem::path folder_;
+    nlohmann::json keysSoFar_ = nlohmann::json::object(); // the top-level keys read, with null values
+    std::string topKey_;
+    std::optional<std::vector<Data::Material>> materials_;
+    detail::MaterialCatalogue catalogue_;
+    std::optional<detail::ElementList> elements_;
+};
+
+} // namespace
+
 Scene loadJsonScene(const std::filesystem::path& file) {
     const std::string fileName = file.string();
     // The document takes several times the file's size in memory, the model more.
     const std::string text = detail::readRegularFile(file, detail::sceneMemoryLimit() / 16, "scene file");
+    StreamedSceneReader reader(fileName, file.parent_path());
     // Comments are welcome in hand-written scenes.
-    const nlohmann::json document = detail::parseJsonDocument(text, fileName, true);
+    const nlohmann::json document = detail::parseJsonDocument(
+        text, fileName, true,
+        [&reader](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+            return reader.onEvent(depth, event, parsed);
+        });
     const JsonNode root(document, "", fileName);
-    root.expectObject({"version", "materials", "elements", "cameras", "viewCamera", "project", "window"});
-    if (const auto version = root.find("version"); version && version->integer(0, INT32_MAX) != 1) {
-        version->fail("unsupported scene format version " + detail::jsonExcerpt(version->value()) +
-                      " (this host reads 1)");
+    root.expectObject(kTopLevelKeys);
+    if (const auto version = root.find("version")) {
+        StreamedSceneReader::checkVersion(*version);
     }
 
     Scene scene;
-    scene.model.materials = detail::readMaterials(root.find("materials"), file.parent_path());
-    detail::MaterialCatalogue catalogue;
-    catalogue.count = scene.model.materials.size();
-    for (std::size_t i = 0; i < scene.model.materials.size(); ++i) {
-        catalogue.positionsByName.emplace(scene.model.materials[i].name.ToUtf8(),
-                                          static_cast<std::int32_t>(i + 1));
-    }
-    scene.model.elements = detail::readElements(root.find("elements"), catalogue, file.filename().string());
+    scene.model.materials = reader.takeMaterials(root);
+    scene.model.elements = reader.takeElements(root, scene.model.materials);
 
     std::set<GS::Guid> guids;
     for (const auto& element : scene.model.elements) {

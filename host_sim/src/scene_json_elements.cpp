@@ -301,22 +301,23 @@ Data::Element readElement(const JsonNode& node, const MaterialCatalogue& materia
 
 } // namespace
 
+void ElementList::read(const JsonNode& node) {
+    elements.push_back(readElement(node, *materials, guidSeed, elements.size()));
+    if (!guids.insert(elements.back().guid).second) {
+        (node.has("guid") ? node.at("guid") : node)
+            .fail("GUID " + guidText(elements.back().guid) + " is already used by another element");
+    }
+}
+
 std::vector<Data::Element> readElements(const std::optional<JsonNode>& list,
                                         const MaterialCatalogue& materials, const std::string& guidSeed) {
-    std::vector<Data::Element> elements;
-    if (!list) {
-        return elements;
-    }
-    std::set<GS::Guid> guids;
-    for (std::size_t i = 0; i < list->arraySize(); ++i) {
-        const JsonNode node = (*list)[i];
-        elements.push_back(readElement(node, materials, guidSeed, i));
-        if (!guids.insert(elements.back().guid).second) {
-            (node.has("guid") ? node.at("guid") : node)
-                .fail("GUID " + guidText(elements.back().guid) + " is already used by another element");
+    ElementList elements(materials, guidSeed);
+    if (list) {
+        for (std::size_t i = 0; i < list->arraySize(); ++i) {
+            elements.read((*list)[i]);
         }
     }
-    return elements;
+    return std::move(elements.elements);
 }
 
 } // namespace sim::detail

@@ -10,11 +10,19 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sim::detail {
+
+// parseJsonDocument, with `watch` seeing every parse event as nlohmann's parser callback does: it may read
+// a finished value and return false to leave it out of the document (a reader that converts values as
+// they end). Its std::runtime_error passes through; a nlohmann exception from it would be reported as
+// invalid JSON, which is why the readers check a value's type before they take it.
+nlohmann::json parseJsonDocument(std::string_view text, const std::string& fileName, bool comments,
+                                 const nlohmann::json::parser_callback_t& watch);
 
 class JsonNode {
 public:
@@ -71,6 +79,19 @@ private:
 struct MaterialCatalogue {
     std::size_t count = 0;
     std::multimap<std::string, std::int32_t> positionsByName; // 1-based positions
+};
+
+// The elements of a list read one at a time, in the list's order; a GUID used twice is refused.
+struct ElementList {
+    ElementList(const MaterialCatalogue& materials, std::string guidSeed)
+        : materials(&materials), guidSeed(std::move(guidSeed)) {}
+    // Reads the list's next element (`node` is at the list's next position).
+    void read(const JsonNode& node);
+
+    const MaterialCatalogue* materials;
+    std::string guidSeed;
+    std::vector<ModelerAPI::Data::Element> elements;
+    std::set<GS::Guid> guids;
 };
 
 std::vector<ModelerAPI::Data::Material> readMaterials(const std::optional<JsonNode>& list,

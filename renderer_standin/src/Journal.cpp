@@ -1,6 +1,11 @@
 #include "Journal.hpp"
 
+#include <libdeflate.h>
+
+#include <algorithm>
 #include <atomic>
+#include <new>
+#include <stdexcept>
 
 namespace standin {
 
@@ -16,6 +21,8 @@ namespace {
 std::string serialise(const nlohmann::json& record) {
     return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+constexpr std::size_t kRecordPiece = std::size_t{1} << 20;
 
 std::string arrayOf(const std::vector<std::string>& items) {
     std::size_t size = 2;
@@ -72,7 +79,7 @@ void Journal::append(CallRecord& record, const std::filesystem::path& journalFil
     std::lock_guard lock(journalMutex_);
     countOnThisThread(); // under the lock: each record's number is above the last
     record.set("seq", countedCalls() - countedAtClear_);
-    storeLocked(record.text(), journalFile);
+    storeTextLocked(record.text(), journalFile);
 }
 
 void Journal::countCall() {
@@ -121,10 +128,10 @@ void Journal::appendFault(nlohmann::json record, const std::filesystem::path& jo
 }
 
 void Journal::storeLocked(const nlohmann::json& record, const std::filesystem::path& journalFile) {
-    storeLocked(serialise(record), journalFile);
+    storeTextLocked(serialise(record), journalFile);
 }
 
-void Journal::storeLocked(std::string line, const std::filesystem::path& journalFile) {
+void Journal::storeTextLocked(std::string_view line, const std::filesystem::path& journalFile) {
     if (journalFile != openFilePath_) {
         file_.close();
         openFilePath_ = journalFile;
@@ -136,17 +143,71 @@ void Journal::storeLocked(std::string line, const std::filesystem::path& journal
             file_.open(journalFile, std::ios::binary | std::ios::app);
         }
     }
+    // In memory first, where a failure (no memory left) leaves the records as they were.
+    if (!openPiece_.empty() && openPiece_.size() + line.size() + 1 > kRecordPiece) {
+        sealPieceLocked();
+    }
+    openPiece_.reserve(openPiece_.size() + line.size() + 1);
+    if (recordCount_ != 0) {
+        openPiece_ += ',';
+    }
+    openPiece_ += line;
+    ++recordCount_;
     if (file_.is_open()) {
         // Flushed per record, so a scenario reads a complete journal while the host still runs.
         file_ << line << '\n';
         file_.flush();
     }
-    records_.push_back(std::move(line));
+}
+
+void Journal::sealPieceLocked() {
+    if (!compressor_) {
+        // Level 1: the records are very alike, so even the fastest level takes most of their size away.
+        compressor_.reset(libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+        if (!compressor_) {
+            throw std::bad_alloc();
+        }
+    }
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), openPiece_.size());
+    if (compressing_.size() < bound) {
+        compressing_.resize(bound);
+    }
+    const std::size_t written = libdeflate_deflate_compress(
+        compressor_.get(), openPiece_.data(), openPiece_.size(), compressing_.data(), compressing_.size());
+    if (written == 0) { // only for an output smaller than the bound
+        throw std::runtime_error("the journal's records could not be compressed");
+    }
+    fullPieces_.push_back(
+        {std::vector<std::uint8_t>(compressing_.begin(), compressing_.begin() + written), openPiece_.size()});
+    if (openPiece_.capacity() > 2 * kRecordPiece) {
+        openPiece_ = std::string(); // after a record far longer than a piece
+    } else {
+        openPiece_.clear(); // keeps its capacity for the next piece
+    }
 }
 
 std::string Journal::json() const {
     std::lock_guard lock(journalMutex_);
-    return arrayOf(records_);
+    std::size_t size = 2 + openPiece_.size();
+    for (const Piece& piece : fullPieces_) {
+        size += piece.size;
+    }
+    std::string text(size, '\0');
+    text.front() = '[';
+    std::size_t at = 1;
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        fullPieces_.empty() ? nullptr : libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    for (const Piece& piece : fullPieces_) {
+        if (!decompressor || libdeflate_deflate_decompress(decompressor.get(), piece.compressed.data(),
+                                                           piece.compressed.size(), text.data() + at,
+                                                           piece.size, nullptr) != LIBDEFLATE_SUCCESS) {
+            throw std::runtime_error("the journal's records could not be read back");
+        }
+        at += piece.size;
+    }
+    std::copy(openPiece_.begin(), openPiece_.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    text.back() = ']';
+    return text;
 }
 
 std::string Journal::faultsJson() const {
@@ -161,7 +222,10 @@ std::size_t Journal::faultsDropped() const {
 
 void Journal::clear() {
     std::lock_guard lock(journalMutex_);
-    records_.clear();
+    fullPieces_.clear();
+    openPiece_ = std::string();
+    compressing_ = {};
+    recordCount_ = 0;
     faults_.clear();
     faultsDropped_ = 0;
     countedAtClear_ = countedCalls();

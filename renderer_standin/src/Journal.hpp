@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "CacheLines.hpp"
+
+struct libdeflate_compressor;
 
 namespace standin {
 
@@ -88,10 +91,23 @@ public:
 
 private:
     void storeLocked(const nlohmann::json& record, const std::filesystem::path& journalFile);
-    void storeLocked(std::string line, const std::filesystem::path& journalFile);
+    void storeTextLocked(std::string_view line, const std::filesystem::path& journalFile);
 
-    mutable std::mutex journalMutex_;  // guards every member below
-    std::vector<std::string> records_; // each record already serialised
+    mutable std::mutex journalMutex_; // guards every member below
+    // The kept records, serialised and joined by commas as in the JSON array `json()` gives, in pieces of
+    // about a megabyte: the piece being filled as text, the full ones compressed (raw DEFLATE). A pass of
+    // a large building keeps a million records, 130 MB of text for 100,000 boxes, which compress to about
+    // a twentieth; a string of its own for each record cost half as much again as its text.
+    struct Piece {
+        std::vector<std::uint8_t> compressed;
+        std::size_t size = 0; // of the text
+    };
+    void sealPieceLocked();
+    std::vector<Piece> fullPieces_;
+    std::string openPiece_;
+    std::size_t recordCount_ = 0;
+    std::shared_ptr<libdeflate_compressor> compressor_; // made with the first full piece
+    std::vector<std::uint8_t> compressing_;             // a piece being compressed
     std::vector<std::string> faults_;
     std::size_t faultsDropped_ = 0;
     // Calls counted so far: one counter per calling thread, on cache lines of its own and written only

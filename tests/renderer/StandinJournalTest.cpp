@@ -132,6 +132,39 @@ TEST_F(StandinJournalTest, EveryLineIsItsRecordWrittenAsOneJsonObject) {
     EXPECT_EQ(begins.back().at("closedOpenNode"), "W\xEF\xBF\xBDx");
 }
 
+// The journal keeps its records in pieces of about a megabyte: records on both sides of a piece's end,
+// and a record longer than a piece, come back whole and in order.
+TEST_F(StandinJournalTest, RecordsLargerThanTheJournalsPiecesComeBackWholeAndInOrder) {
+    const renderer::Session session = lib().CreateSession();
+    std::vector<std::string> documents;
+    for (const std::size_t size : {700'000, 500'000, 10, 1'500'000, 300'000, 1'048'000}) {
+        const char filler = static_cast<char>('a' + documents.size());
+        documents.push_back("<Material><Name>M</Name></Material><!--" + std::string(size, filler) + "-->");
+        const std::u16string xml(documents.back().begin(), documents.back().end());
+        lib().AddMaterial(session, u"M", xml.c_str());
+        lib().VexaSendProcessed(session);
+    }
+    auto records = journal();
+    std::vector<std::string> sent;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].at("seq"), i + 1);
+        if (records[i].at("call") == "AddMaterial") {
+            sent.push_back(records[i].at("xml"));
+        }
+    }
+    ASSERT_EQ(sent.size(), documents.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_TRUE(sent[i] == documents[i]) << "document " << i << " came back with " << sent[i].size()
+                                             << " bytes of " << documents[i].size();
+    }
+
+    vexa_standin::reset();
+    lib().CreateSession();
+    records = journal();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].at("call"), "CreateSession");
+}
+
 TEST_F(StandinJournalTest, CallsOnSessionsItDoesNotHoldAreJournaledAndIgnored) {
     const renderer::Session destroyed = lib().CreateSession();
     lib().DestroySession(destroyed);

@@ -326,6 +326,46 @@ TEST(JsonSceneGuids, DerivedGuidsAreStablePerFileAndPosition) {
     EXPECT_NE(a.model.elements[0].guid, b.model.elements[0].guid);
 }
 
+// What a model holds, as text: enough to tell two readings of a scene apart.
+std::string modelSummary(const Data::Model& model) {
+    std::string text;
+    for (const Data::Material& material : model.materials) {
+        text += "material " + material.name.ToUtf8() + " " + std::to_string(material.attributeIndex) + "\n";
+    }
+    for (const Data::Element& element : model.elements) {
+        text += "element " + element.guid.ConvertToString() + " " + std::to_string(element.typeCode) + "\n";
+        for (const Data::MeshBody& body : element.bodies) {
+            text += " body " + std::to_string(body.vertices.size()) + " vertices:";
+            for (const Data::Polygon& polygon : body.polygons) {
+                text += " " + std::to_string(polygon.materialPosition) + "/" +
+                        std::to_string(polygon.convexPolygons.size()) + "/" +
+                        std::to_string(polygon.textureCoordinates.size());
+            }
+            text += "\n";
+        }
+        text += " lights " + std::to_string(element.lights.size()) + "\n";
+    }
+    return text;
+}
+
+TEST_F(JsonScene, ElementsBeforeTheMaterialsReadTheSame) {
+    // Elements are read while the file is parsed once the materials are known; a file that lists its
+    // elements first is read from the whole document instead, to the same model.
+    std::string reordered = featureScene;
+    const auto materialsAt = reordered.find("  \"materials\"");
+    const auto elementsAt = reordered.find("  \"elements\"");
+    const auto camerasAt = reordered.find("  \"cameras\"");
+    ASSERT_TRUE(materialsAt < elementsAt && elementsAt < camerasAt);
+    const std::string materials = reordered.substr(materialsAt, elementsAt - materialsAt);
+    const std::string elements = reordered.substr(elementsAt, camerasAt - elementsAt);
+    reordered.replace(materialsAt, camerasAt - materialsAt, elements + materials);
+    // The same file name, so that elements without a GUID get the same derived ones.
+    scene_test::writeSmallPng(dir, "again/maps/small.png");
+    const auto again = sim::loadScene(dir.write("again/villa.json", reordered));
+    EXPECT_EQ(modelSummary(again.model), modelSummary(scene.model));
+    EXPECT_EQ(again.cameras.size(), scene.cameras.size());
+}
+
 TEST(JsonSceneProject, ProjectStateForms) {
     struct Case {
         const char* project;
