@@ -6,6 +6,7 @@
 #include <atomic>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace standin {
 
@@ -56,11 +57,32 @@ void Journal::append(nlohmann::json& record, const std::filesystem::path& journa
     storeLocked(record, journalFile);
 }
 
-std::string CallRecord::text() const {
-    // One writer for every value of the record, as the JSON library's own dump of the object uses.
-    std::string line = "{";
-    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(line), ' ',
-                                                        nlohmann::json::error_handler_t::replace);
+void CallRecord::orderFields() {
+    std::stable_sort(fields_.begin(), fields_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < fields_.size(); ++i) {
+        if (fields_[i].first == fields_[kept].first) {
+            fields_[kept].second = std::move(fields_[i].second);
+        } else if (++kept != i) {
+            fields_[kept] = std::move(fields_[i]);
+        }
+    }
+    fields_.resize(fields_.empty() ? 0 : kept + 1);
+    fields_.reserve(fields_.size() + 4);
+}
+
+std::string_view CallRecord::text() const {
+    // One writer per thread, into a buffer of its own that keeps its capacity: a writer makes its output
+    // adapter on the heap, and a pass journals tens of thousands of records.
+    struct Writer {
+        std::string line;
+        nlohmann::detail::serializer<nlohmann::json> writer{nlohmann::detail::output_adapter<char>(line), ' ',
+                                                            nlohmann::json::error_handler_t::replace};
+    };
+    thread_local Writer held;
+    std::string& line = held.line;
+    line.assign(1, '{');
     for (const auto& [name, value] : fields_) {
         if (line.size() > 1) {
             line += ',';
@@ -68,7 +90,7 @@ std::string CallRecord::text() const {
         line += '"';
         line += name; // names are plain ASCII literals
         line += "\":";
-        writer.dump(value, false, false, 0);
+        held.writer.dump(value, false, false, 0);
     }
     line += '}';
     return line;
@@ -147,6 +169,9 @@ void Journal::storeTextLocked(std::string_view line, const std::filesystem::path
     if (!openPiece_.empty() && openPiece_.size() + line.size() + 1 > kRecordPiece) {
         sealPieceLocked();
     }
+    if (openPiece_.capacity() < kRecordPiece) {
+        openPiece_.reserve(kRecordPiece); // whole: growing it step by step maps and unmaps its memory
+    }
     openPiece_.reserve(openPiece_.size() + line.size() + 1);
     if (recordCount_ != 0) {
         openPiece_ += ',';
@@ -182,7 +207,7 @@ void Journal::sealPieceLocked() {
     if (openPiece_.capacity() > 2 * kRecordPiece) {
         openPiece_ = std::string(); // after a record far longer than a piece
     } else {
-        openPiece_.clear(); // keeps its capacity for the next piece
+        openPiece_.clear(); // keeps its capacity, and its memory, for the next piece
     }
 }
 
@@ -205,7 +230,7 @@ std::string Journal::json() const {
         }
         at += piece.size;
     }
-    std::copy(openPiece_.begin(), openPiece_.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    text.replace(at, openPiece_.size(), openPiece_);
     text.back() = ']';
     return text;
 }

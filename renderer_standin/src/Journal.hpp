@@ -41,9 +41,8 @@ public:
     // `build()` gives the record's first fields (names are literals); it runs only when the record is kept.
     template <class Build> CallRecord(bool kept, Build&& build) : kept_(kept) {
         if (kept_) {
-            for (auto& [name, value] : build()) {
-                set(name, std::move(value));
-            }
+            fields_ = build();
+            orderFields();
         }
     }
 
@@ -61,10 +60,15 @@ public:
         }
     }
     bool kept() const { return kept_; }
-    // The record as one line of JSON text; texts that are not UTF-8 are written with U+FFFD.
-    std::string text() const;
+    // The record as one line of JSON text; texts that are not UTF-8 are written with U+FFFD. The text
+    // stays valid until the calling thread's next call.
+    std::string_view text() const;
 
 private:
+    // Puts the first fields in the order of their names, a name given twice with its last value as set()
+    // would, and makes room for the few set later (the node, "thread", "seq"): one array per record.
+    void orderFields();
+
     bool kept_;
     Fields fields_;
 };
@@ -97,7 +101,9 @@ private:
     // The kept records, serialised and joined by commas as in the JSON array `json()` gives, in pieces of
     // about a megabyte: the piece being filled as text, the full ones compressed (raw DEFLATE). A pass of
     // a large building keeps a million records, 130 MB of text for 100,000 boxes, which compress to about
-    // a twentieth; a string of its own for each record cost half as much again as its text.
+    // a twentieth. Compressing a piece takes about as long as the first touch of a fresh megabyte of
+    // memory here, so even a small journal is no slower for it; a string of its own for each record cost
+    // half as much again as its text.
     struct Piece {
         std::vector<std::uint8_t> compressed;
         std::size_t size = 0; // of the text

@@ -132,13 +132,15 @@ TEST_F(StandinJournalTest, EveryLineIsItsRecordWrittenAsOneJsonObject) {
     EXPECT_EQ(begins.back().at("closedOpenNode"), "W\xEF\xBF\xBDx");
 }
 
-// The journal keeps its records in pieces of about a megabyte: records on both sides of a piece's end,
-// and a record longer than a piece, come back whole and in order.
+// The journal keeps its records in compressed pieces of about a megabyte: records on both sides of a
+// piece's end, records longer than a piece, and those of the piece being filled come back whole and in
+// order.
 TEST_F(StandinJournalTest, RecordsLargerThanTheJournalsPiecesComeBackWholeAndInOrder) {
     const renderer::Session session = lib().CreateSession();
+    const std::vector<std::size_t> sizes{700'000, 500'000, 10, 1'500'000, 300'000, 1'048'000, 2'500'000, 20};
     std::vector<std::string> documents;
-    for (const std::size_t size : {700'000, 500'000, 10, 1'500'000, 300'000, 1'048'000}) {
-        const char filler = static_cast<char>('a' + documents.size());
+    for (const std::size_t size : sizes) {
+        const char filler = static_cast<char>('a' + documents.size() % 26);
         documents.push_back("<Material><Name>M</Name></Material><!--" + std::string(size, filler) + "-->");
         const std::u16string xml(documents.back().begin(), documents.back().end());
         lib().AddMaterial(session, u"M", xml.c_str());
@@ -154,8 +156,8 @@ TEST_F(StandinJournalTest, RecordsLargerThanTheJournalsPiecesComeBackWholeAndInO
     }
     ASSERT_EQ(sent.size(), documents.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_TRUE(sent[i] == documents[i]) << "document " << i << " came back with " << sent[i].size()
-                                             << " bytes of " << documents[i].size();
+        EXPECT_TRUE(sent[i] == documents[i])
+            << "document " << i << " came back with " << sent[i].size() << " bytes of " << documents[i].size();
     }
 
     vexa_standin::reset();
