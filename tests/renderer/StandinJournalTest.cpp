@@ -156,8 +156,8 @@ TEST_F(StandinJournalTest, RecordsLargerThanTheJournalsPiecesComeBackWholeAndInO
     }
     ASSERT_EQ(sent.size(), documents.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_TRUE(sent[i] == documents[i])
-            << "document " << i << " came back with " << sent[i].size() << " bytes of " << documents[i].size();
+        EXPECT_TRUE(sent[i] == documents[i]) << "document " << i << " came back with " << sent[i].size()
+                                             << " bytes of " << documents[i].size();
     }
 
     vexa_standin::reset();
