@@ -169,15 +169,12 @@ void Journal::storeTextLocked(std::string_view line, const std::filesystem::path
     if (!openPiece_.empty() && openPiece_.size() + line.size() + 1 > kRecordPiece) {
         sealPieceLocked();
     }
-    if (openPiece_.capacity() < kRecordPiece) {
-        openPiece_.reserve(kRecordPiece); // whole: growing it step by step maps and unmaps its memory
-    }
-    openPiece_.reserve(openPiece_.size() + line.size() + 1);
-    if (recordCount_ != 0) {
+    // A piece is reserved whole: growing it step by step maps and unmaps its memory.
+    openPiece_.reserve(std::max(kRecordPiece, openPiece_.size() + line.size() + 1));
+    if (!openPiece_.empty() || !fullPieces_.empty()) {
         openPiece_ += ',';
     }
     openPiece_ += line;
-    ++recordCount_;
     if (file_.is_open()) {
         // Flushed per record, so a scenario reads a complete journal while the host still runs.
         file_ << line << '\n';
@@ -250,7 +247,6 @@ void Journal::clear() {
     fullPieces_.clear();
     openPiece_ = std::string();
     compressing_ = {};
-    recordCount_ = 0;
     faults_.clear();
     faultsDropped_ = 0;
     countedAtClear_ = countedCalls();

@@ -111,7 +111,6 @@ private:
     void sealPieceLocked();
     std::vector<Piece> fullPieces_;
     std::string openPiece_;
-    std::size_t recordCount_ = 0;
     std::shared_ptr<libdeflate_compressor> compressor_; // made with the first full piece
     std::vector<std::uint8_t> compressing_;             // a piece being compressed
     std::vector<std::string> faults_;

@@ -32,7 +32,7 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     });
 }
 
-// zlib's fastest level with its full window search. A building's mesh file is a hundred megabytes, and
+// zlib's third level, the last of its fast matching ones. A building's mesh file is a hundred megabytes, and
 // its deflate was the longest step of the export: level 3 takes about half the time of zlib's usual 6
 // for a package 3 to 12 % larger. Left at 0, libzip deflates at its best (9), about five times slower
 // than 6 for 1 % smaller packages.
