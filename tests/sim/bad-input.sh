@@ -17,6 +17,7 @@ printf '{"elements": [{"bodies": [{"box": {"min": [0, 0, 0], "max": [1, 1, 1]}}]
 printf 'echo "never"\n' > good.txt
 { printf '{"elements": [{"origin": '; head -c 200000 /dev/zero | tr '\0' '['; head -c 200000 /dev/zero | tr '\0' ']'; printf '}]}\n'; } > deep.json
 printf '{"elements": [{"origin": [1e309, 0, 0]}]}\n' > overflow.json
+printf '{"materials": [], "elements": [{}], "materials": [{"name": "A"}]}\n' > twice.json
 printf '{"materials": [{"name": "A", "texture": {"image": "pipe.png"}}]}\n' > piped-texture.json
 printf 'o Far\nv 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n' > far.obj
 printf 'camera 0 0 0 1 0 0 1e308deg\n' > overflow.txt
@@ -46,6 +47,7 @@ expect() {
 
 expect 2 "deep.json: not valid JSON: nested deeper than 64 levels" --scene deep.json
 expect 2 "overflow.json: not valid JSON" --scene overflow.json
+expect 2 'twice.json: at the top level: the key "materials" is given twice' --scene twice.json
 expect 2 "pipe.json: is a FIFO" --scene pipe.json
 expect 2 "/dev/zero: is a device" --scene /dev/zero
 expect 2 "folder: is a directory" --scene folder
