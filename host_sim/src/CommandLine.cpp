@@ -1,5 +1,6 @@
 #include "sim/CommandLine.hpp"
 
+#include "AddOnPreload.hpp"
 #include "InputChecks.hpp"
 
 #include "sim/FakeServices.hpp"
@@ -241,6 +242,18 @@ std::unique_ptr<FakeServices> startFakeServices(const Arguments& args, const Sce
     return services;
 }
 
+// The host's load of the module, after which the helper's hold on it goes whatever the outcome: a module
+// that fails to start is unloaded by the host's quit.
+void loadAddOn(Host& host, const fs::path& module, AddOnPreload& preload) {
+    try {
+        host.load(module);
+    } catch (...) {
+        preload.release();
+        throw;
+    }
+    preload.release();
+}
+
 int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     // The script and the files named are checked first: a mistake is reported before anything is loaded.
     const Scenario scenario = readScenario(args.script);
@@ -260,6 +273,9 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     options.folder = args.folder;
     options.emptySlots = args.emptySlots;
     options.strict = args.strict;
+    // Started once the environment the add-on reads is set: the module's libraries start up as it maps.
+    const fs::path addOn = args.addOn.value_or(defaultAddOnPath());
+    AddOnPreload preload(addOn);
     Host host(loadScene(args.scene), options);
     if (services) {
         host.transcript().add(LineKind::Host, "fake services at " + services->baseAddress() +
@@ -284,7 +300,7 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
             RendererProbe::configure(R"({"preview": true})");
         }
         const std::size_t mark = host.transcript().size();
-        host.load(args.addOn.value_or(defaultAddOnPath()));
+        loadAddOn(host, addOn, preload);
         const std::string failure =
             startFailure(host.entryPoints(), host.transcript().texts(LineKind::Error, mark));
         if (!failure.empty()) {

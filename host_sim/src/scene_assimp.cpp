@@ -119,12 +119,15 @@ Data::MeshBody convertMesh(const aiMesh& mesh, const Matrix& world, const Matrix
                                                                    : ModelerAPI::TextureCoordinate{p.y, p.z});
         }
     }
+    body.polygons.reserve(mesh.mNumFaces);
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
         if (face.mNumIndices < 3) { // points and lines have no surface
             continue;
         }
         Data::ConvexPolygon convex;
+        convex.vertexIndices.reserve(face.mNumIndices);
+        convex.normals.reserve(face.mNumIndices);
         for (unsigned k = 0; k < face.mNumIndices; ++k) {
             const unsigned index = face.mIndices[k];
             convex.vertexIndices.push_back(static_cast<std::int32_t>(index + 1));
@@ -143,10 +146,9 @@ Data::MeshBody convertMesh(const aiMesh& mesh, const Matrix& world, const Matrix
                 length > 0 ? Vector{n.x / length, n.y / length, n.z / length} : Vector{0, 0, 0};
             convex.normals.assign(face.mNumIndices, flat);
         }
-        Data::Polygon polygon;
+        Data::Polygon& polygon = body.polygons.emplace_back();
         polygon.materialPosition = static_cast<std::int32_t>(mesh.mMaterialIndex + 1);
         polygon.convexPolygons.push_back(std::move(convex));
-        body.polygons.push_back(std::move(polygon));
     }
     return body;
 }
@@ -316,7 +318,7 @@ Scene importAssimpScene(const std::filesystem::path& file) {
     detail::requireImportableFile(file);
     Assimp::Importer importer;
     const aiScene* imported = importer.ReadFile(
-        file.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices |
+        file.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals |
                            aiProcess_ValidateDataStructure);
     if (imported == nullptr || imported->mRootNode == nullptr) {
         throw std::runtime_error(file.string() + ": cannot import: " + importer.GetErrorString());

@@ -3,6 +3,9 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <atomic>
 #include <new>
 #include <stdexcept>
@@ -58,8 +61,12 @@ void Journal::append(nlohmann::json& record, const std::filesystem::path& journa
 }
 
 void CallRecord::orderFields() {
-    std::stable_sort(fields_.begin(), fields_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A handful of fields: an insertion sort, stable and without the buffer a library sort would allocate.
+    for (std::size_t i = 1; i < fields_.size(); ++i) {
+        for (std::size_t j = i; j > 0 && fields_[j].first < fields_[j - 1].first; --j) {
+            std::swap(fields_[j], fields_[j - 1]);
+        }
+    }
     std::size_t kept = 0;
     for (std::size_t i = 1; i < fields_.size(); ++i) {
         if (fields_[i].first == fields_[kept].first) {
@@ -72,28 +79,108 @@ void CallRecord::orderFields() {
     fields_.reserve(fields_.size() + 4);
 }
 
-std::string_view CallRecord::text() const {
-    // One writer per thread, into a buffer of its own that keeps its capacity: a writer makes its output
-    // adapter on the heap, and a pass journals tens of thousands of records.
-    struct Writer {
-        std::string line;
-        nlohmann::detail::serializer<nlohmann::json> writer{nlohmann::detail::output_adapter<char>(line), ' ',
-                                                            nlohmann::json::error_handler_t::replace};
-    };
-    thread_local Writer held;
-    std::string& line = held.line;
-    line.assign(1, '{');
-    for (const auto& [name, value] : fields_) {
-        if (line.size() > 1) {
-            line += ',';
-        }
-        line += '"';
-        line += name; // names are plain ASCII literals
-        line += "\":";
-        held.writer.dump(value, false, false, 0);
+FieldValue::FieldValue(nlohmann::json value) {
+    if (value.is_string()) { // a text argument, most often: written as texts are
+        value_.emplace<std::string>(std::move(value.get_ref<std::string&>()));
+    } else {
+        value_.emplace<nlohmann::json>(std::move(value));
     }
-    line += '}';
-    return line;
+}
+
+// The text of one record, written into a buffer that keeps its size from record to record: appending
+// each short piece to a string cost more than the rest of the call.
+class RecordLine {
+public:
+    RecordLine() = default;
+    RecordLine(const RecordLine&) = delete; // the JSON writer keeps a reference to the buffer
+    RecordLine& operator=(const RecordLine&) = delete;
+
+    void start() { used_ = 0; }
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    void put(std::string_view bytes) {
+        if (!bytes.empty()) {
+            std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+            used_ += bytes.size();
+        }
+    }
+    template <class Integer> void integer(Integer value) {
+        constexpr std::size_t kDigits = 24;
+        char* at = room(kDigits);
+        used_ = static_cast<std::size_t>(std::to_chars(at, at + kDigits, value).ptr - line_.data());
+    }
+    void json(const nlohmann::json& value) {
+        line_.resize(used_);
+        json_.dump(value, false, false, 0);
+        used_ = line_.size();
+    }
+    std::string_view text() const { return {line_.data(), used_}; }
+
+private:
+    char* room(std::size_t bytes) {
+        if (line_.size() < used_ + bytes) {
+            line_.resize(std::max(used_ + bytes, 2 * line_.size()));
+        }
+        return line_.data() + used_;
+    }
+
+    std::string line_;
+    std::size_t used_ = 0;
+    nlohmann::detail::serializer<nlohmann::json> json_{nlohmann::detail::output_adapter<char>(line_), ' ',
+                                                       nlohmann::json::error_handler_t::replace};
+};
+
+namespace {
+
+// Texts of printable ASCII other than the quote and the backslash are written as they are; the JSON
+// library escapes nothing in them.
+bool needsNoEscaping(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+}
+
+} // namespace
+
+void FieldValue::write(RecordLine& line) const {
+    if (const auto* text = std::get_if<std::string>(&value_)) {
+        if (needsNoEscaping(*text)) {
+            line.put('"');
+            line.put(*text);
+            line.put('"');
+        } else {
+            line.json(nlohmann::json(*text));
+        }
+    } else if (const auto* number = std::get_if<std::int64_t>(&value_)) {
+        line.integer(*number);
+    } else if (const auto* count = std::get_if<std::uint64_t>(&value_)) {
+        line.integer(*count);
+    } else if (const auto* flag = std::get_if<bool>(&value_)) {
+        line.put(*flag ? std::string_view("true") : std::string_view("false"));
+    } else {
+        line.json(std::get<nlohmann::json>(value_));
+    }
+}
+
+std::string_view CallRecord::text() const {
+    // One line per thread: a JSON writer makes its output adapter on the heap, and a pass journals tens
+    // of thousands of records.
+    thread_local RecordLine line;
+    line.start();
+    line.put('{');
+    bool first = true;
+    for (const auto& [name, value] : fields_) {
+        line.put(first ? std::string_view("\"") : std::string_view(",\""));
+        first = false;
+        line.put(name); // names are plain ASCII literals
+        line.put(std::string_view("\":"));
+        value.write(line);
+    }
+    line.put('}');
+    return line.text();
 }
 
 void Journal::append(CallRecord& record, const std::filesystem::path& journalFile) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +30,36 @@ namespace standin {
 // A small number per calling thread, in order of first appearance (1, 2, ...), stable for the process.
 std::int32_t callingThreadNumber();
 
+class RecordLine;
+
+// A field of a call's journal record: the integers, flags and texts that almost every record is made of
+// are held as they are and written straight into the record's text; anything else (a matrix, a null) is
+// held as JSON. A pass journals tens of thousands of calls, and a JSON value per field, each written by the
+// JSON library, cost more than the renderer's own work on the call.
+class FieldValue {
+public:
+    FieldValue() = default; // null
+    template <class Integer>
+        requires std::integral<Integer> && (!std::same_as<Integer, bool>)
+    FieldValue(Integer value) { // NOLINT(google-explicit-constructor): fields are given in braces
+        if constexpr (std::is_signed_v<Integer>) {
+            value_.emplace<std::int64_t>(value);
+        } else {
+            value_.emplace<std::uint64_t>(value);
+        }
+    }
+    FieldValue(bool value) : value_(value) {}                        // NOLINT(google-explicit-constructor)
+    FieldValue(const char* text) : value_(std::string(text)) {}      // NOLINT(google-explicit-constructor)
+    FieldValue(std::string text) : value_(std::move(text)) {}        // NOLINT(google-explicit-constructor)
+    FieldValue(nlohmann::json value);                                // NOLINT(google-explicit-constructor)
+
+    // Appends the value as the JSON library writes it, through the library for what is not plain.
+    void write(RecordLine& line) const;
+
+private:
+    std::variant<nlohmann::json, std::int64_t, std::uint64_t, bool, std::string> value_;
+};
+
 // The journal record of one call. When the journal keeps no calls (the setting benchmarks use) the
 // record is never built and fields set on it are dropped: building records for the hundreds of thousands
 // of content calls of a pass would cost more than the renderer's own work on them. A kept record holds
@@ -35,7 +68,7 @@ std::int32_t callingThreadNumber();
 // and an object tree per record cost more than the rest of the pass.
 class CallRecord {
 public:
-    using Fields = std::vector<std::pair<std::string_view, nlohmann::json>>;
+    using Fields = std::vector<std::pair<std::string_view, FieldValue>>;
 
     explicit CallRecord(bool kept) : kept_(kept) {}
     // `build()` gives the record's first fields (names are literals); it runs only when the record is kept.
@@ -54,9 +87,9 @@ public:
         auto at = std::lower_bound(fields_.begin(), fields_.end(), name,
                                    [](const auto& field, std::string_view key) { return field.first < key; });
         if (at != fields_.end() && at->first == name) {
-            at->second = std::forward<Value>(value);
+            at->second = FieldValue(std::forward<Value>(value));
         } else {
-            fields_.emplace(at, name, std::forward<Value>(value));
+            fields_.emplace(at, name, FieldValue(std::forward<Value>(value)));
         }
     }
     bool kept() const { return kept_; }

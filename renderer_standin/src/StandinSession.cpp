@@ -313,10 +313,11 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
 void Standin::addTriangles(SessionHandle session, const char16_t* material, std::int32_t triangleCount,
                            const float* positions, const float* normals, const float* uvs,
                            std::int32_t uvComponents) {
+    std::string materialName = toUtf8(material); // converted once, for the record and the node
     CallRecord entry(journalingCalls(), [&] {
         return CallRecord::Fields{{"call", "MaxAddTriangles"},
                                   {"session", session},
-                                  {"material", textArgument(material)},
+                                  {"material", material == nullptr ? FieldValue() : FieldValue(materialName)},
                                   {"triangles", triangleCount},
                                   {"uvComponents", uvComponents}};
     });
@@ -330,7 +331,6 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
     // The corners go straight into the open node's arrays under its slot's lock, which only a change of
     // the session's state contends for: copying them first would copy every corner twice.
     const bool keepArrays = keepingTriangles();
-    std::string materialName = toUtf8(material);
     const TriangleInput input{triangleCount, positions, normals, uvs, uvComponents};
     const auto addTo = [&](OpenNode& open) {
         entry.set("node", open.node().name);

@@ -47,6 +47,12 @@ bool isLowSurrogate(char32_t u) {
 
 std::string toUtf8(std::u16string_view text) {
     std::string out;
+    // Names are ASCII most often: each unit is then its own byte.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+        out.resize(text.size());
+        std::transform(text.begin(), text.end(), out.begin(), [](char16_t unit) { return static_cast<char>(unit); });
+        return out;
+    }
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t unit = text[i];
