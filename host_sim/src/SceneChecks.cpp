@@ -56,17 +56,18 @@ std::string firstNonFiniteBody(const Data::MeshBody& body, std::size_t b) {
     }
     for (std::size_t p = 0; p < body.polygons.size(); ++p) {
         const Data::Polygon& polygon = body.polygons[p];
-        const std::string place = " of polygon " + std::to_string(p + 1) + bodyPlace(b);
+        // The place is written only for what is reported: a building has hundreds of thousands of polygons.
+        const auto place = [&] { return " of polygon " + std::to_string(p + 1) + bodyPlace(b); };
         for (const Data::ConvexPolygon& convex : polygon.convexPolygons) {
             for (const ModelerAPI::Vector& normal : convex.normals) {
                 if (!finite(normal)) {
-                    return "a normal" + place + " " + text(normal);
+                    return "a normal" + place() + " " + text(normal);
                 }
             }
         }
         for (const auto& [index, uv] : polygon.textureCoordinates) {
             if (!finite(uv)) {
-                return "the texture coordinate of vertex " + std::to_string(index) + place + " " + text(uv);
+                return "the texture coordinate of vertex " + std::to_string(index) + place() + " " + text(uv);
             }
         }
     }

@@ -270,6 +270,14 @@ void Journal::storeTextLocked(std::string_view line, const std::filesystem::path
 }
 
 void Journal::sealPieceLocked() {
+    if (fullPieces_.size() < kPiecesKeptAsText) {
+        Piece piece;
+        piece.size = openPiece_.size();
+        piece.text = std::exchange(openPiece_, std::string());
+        piece.text.shrink_to_fit(); // a record longer than a piece may have left room for more
+        fullPieces_.push_back(std::move(piece));
+        return;
+    }
     if (!compressor_) {
         // Level 1: the records are very alike, so even the fastest level takes most of their size away.
         compressor_.reset(libdeflate_alloc_compressor(1), libdeflate_free_compressor);
@@ -286,8 +294,10 @@ void Journal::sealPieceLocked() {
     if (written == 0) { // only for an output smaller than the bound
         throw std::runtime_error("the journal's records could not be compressed");
     }
-    fullPieces_.push_back(
-        {std::vector<std::uint8_t>(compressing_.begin(), compressing_.begin() + written), openPiece_.size()});
+    Piece piece;
+    piece.compressed.assign(compressing_.begin(), compressing_.begin() + written);
+    piece.size = openPiece_.size();
+    fullPieces_.push_back(std::move(piece));
     if (openPiece_.capacity() > 2 * kRecordPiece) {
         openPiece_ = std::string(); // after a record far longer than a piece
     } else {
@@ -307,6 +317,11 @@ std::string Journal::json() const {
     const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
         fullPieces_.empty() ? nullptr : libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     for (const Piece& piece : fullPieces_) {
+        if (piece.compressed.empty()) {
+            text.replace(at, piece.size, piece.text);
+            at += piece.size;
+            continue;
+        }
         if (!decompressor || libdeflate_deflate_decompress(decompressor.get(), piece.compressed.data(),
                                                            piece.compressed.size(), text.data() + at,
                                                            piece.size, nullptr) != LIBDEFLATE_SUCCESS) {

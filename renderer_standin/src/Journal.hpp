@@ -132,15 +132,16 @@ private:
 
     mutable std::mutex journalMutex_; // guards every member below
     // The kept records, serialised and joined by commas as in the JSON array `json()` gives, in pieces of
-    // about a megabyte: the piece being filled as text, the full ones compressed (raw DEFLATE). A pass of
-    // a large building keeps a million records, 130 MB of text for 100,000 boxes, which compress to about
-    // a twentieth. Compressing a piece takes about as long as the first touch of a fresh megabyte of
-    // memory here, so even a small journal is no slower for it; a string of its own for each record cost
-    // half as much again as its text.
+    // about a megabyte: the piece being filled as text, the full ones as text for the first few megabytes
+    // and compressed (raw DEFLATE) after that. A pass of a large building keeps a million records, 130 MB
+    // of text for 100,000 boxes, which compress to about a twentieth; a building of a few thousand
+    // elements journals a few megabytes, whose compression took a tenth of its export.
     struct Piece {
         std::vector<std::uint8_t> compressed;
+        std::string text; // of a piece kept as it is (then `compressed` is empty)
         std::size_t size = 0; // of the text
     };
+    static constexpr std::size_t kPiecesKeptAsText = 8;
     void sealPieceLocked();
     std::vector<Piece> fullPieces_;
     std::string openPiece_;

@@ -144,12 +144,15 @@ TEST_F(StandinJournalTest, EveryLineIsItsRecordWrittenAsOneJsonObject) {
     EXPECT_EQ(materials[4].at("material"), "B\xC3\xA9ton \xE6\x9C\xA8");
 }
 
-// The journal keeps its records in compressed pieces of about a megabyte: records on both sides of a
-// piece's end, records longer than a piece, and those of the piece being filled come back whole and in
-// order.
+// The journal keeps its records in pieces of about a megabyte, the first few as text and the later ones
+// compressed: records on both sides of a piece's end, records longer than a piece, and those of the piece
+// being filled come back whole and in order, from either kind of piece.
 TEST_F(StandinJournalTest, RecordsLargerThanTheJournalsPiecesComeBackWholeAndInOrder) {
     const renderer::Session session = lib().CreateSession();
-    const std::vector<std::size_t> sizes{700'000, 500'000, 10, 1'500'000, 300'000, 1'048'000, 2'500'000, 20};
+    std::vector<std::size_t> sizes;
+    for (int round = 0; round < 2; ++round) { // about 13 MB: past the pieces kept as text
+        sizes.insert(sizes.end(), {700'000, 500'000, 10, 1'500'000, 300'000, 1'048'000, 2'500'000, 20});
+    }
     std::vector<std::string> documents;
     for (const std::size_t size : sizes) {
         const char filler = static_cast<char>('a' + documents.size() % 26);
