@@ -4,6 +4,7 @@
 
 #include "InputChecks.hpp"
 #include "scene_internal.hpp"
+#include "scene_polygons.hpp"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <ranges>
 #include <stdexcept>
 
 namespace sim {
@@ -120,35 +122,53 @@ Data::MeshBody convertMesh(const aiMesh& mesh, const Matrix& world, const Matrix
         }
     }
     body.polygons.reserve(mesh.mNumFaces);
+    detail::FaceCorners corners; // of the face at hand, reused
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
         if (face.mNumIndices < 3) { // points and lines have no surface
             continue;
         }
-        Data::ConvexPolygon convex;
-        convex.vertexIndices.reserve(face.mNumIndices);
-        convex.normals.reserve(face.mNumIndices);
+        corners.clear();
         for (unsigned k = 0; k < face.mNumIndices; ++k) {
-            const unsigned index = face.mIndices[k];
-            convex.vertexIndices.push_back(static_cast<std::int32_t>(index + 1));
-            if (mesh.HasNormals()) {
-                convex.normals.push_back(direction(normals, mesh.mNormals[index]));
-            }
+            corners.push_back(body.vertices[face.mIndices[k]]);
         }
+        // Without normals in the file, every corner takes the face's own.
+        Vector flat{0, 0, 0};
         if (!mesh.HasNormals()) {
-            const Vertex& a = body.vertices[face.mIndices[0]];
-            const Vertex& b = body.vertices[face.mIndices[1]];
-            const Vertex& c = body.vertices[face.mIndices[2]];
-            const aiVector3t<double> n = aiVector3t<double>(b.x - a.x, b.y - a.y, b.z - a.z) ^
-                                         aiVector3t<double>(c.x - a.x, c.y - a.y, c.z - a.z);
+            aiVector3t<double> n;
+            if (face.mNumIndices == 3) {
+                const Vertex& a = corners[0];
+                const Vertex& b = corners[1];
+                const Vertex& c = corners[2];
+                n = aiVector3t<double>(b.x - a.x, b.y - a.y, b.z - a.z) ^
+                    aiVector3t<double>(c.x - a.x, c.y - a.y, c.z - a.z);
+            } else {
+                const Vector newell = detail::newellNormal(corners);
+                n = aiVector3t<double>(newell.x, newell.y, newell.z);
+            }
             const double length = n.Length();
-            const Vector flat =
-                length > 0 ? Vector{n.x / length, n.y / length, n.z / length} : Vector{0, 0, 0};
-            convex.normals.assign(face.mNumIndices, flat);
+            flat = length > 0 ? Vector{n.x / length, n.y / length, n.z / length} : Vector{0, 0, 0};
         }
+        const auto convexOf = [&](const auto& positions) {
+            Data::ConvexPolygon convex;
+            convex.vertexIndices.reserve(positions.size());
+            convex.normals.reserve(positions.size());
+            for (const std::size_t k : positions) {
+                const unsigned index = face.mIndices[k];
+                convex.vertexIndices.push_back(static_cast<std::int32_t>(index + 1));
+                convex.normals.push_back(mesh.HasNormals() ? direction(normals, mesh.mNormals[index]) : flat);
+            }
+            return convex;
+        };
         Data::Polygon& polygon = body.polygons.emplace_back();
         polygon.materialPosition = static_cast<std::int32_t>(mesh.mMaterialIndex + 1);
-        polygon.convexPolygons.push_back(std::move(convex));
+        if (detail::isFlatAndConvex(corners)) {
+            polygon.convexPolygons.push_back(convexOf(std::views::iota(std::size_t{0}, corners.size())));
+        } else {
+            for (const auto& triangle : detail::triangulateFace(corners)) {
+                polygon.convexPolygons.push_back(convexOf(triangle));
+            }
+        }
     }
     return body;
 }
@@ -317,9 +337,8 @@ CameraElement convertCamera(const aiScene& scene, const aiCamera& source, unsign
 Scene importAssimpScene(const std::filesystem::path& file) {
     detail::requireImportableFile(file);
     Assimp::Importer importer;
-    const aiScene* imported = importer.ReadFile(
-        file.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals |
-                           aiProcess_ValidateDataStructure);
+    const aiScene* imported =
+        importer.ReadFile(file.string(), aiProcess_GenSmoothNormals | aiProcess_ValidateDataStructure);
     if (imported == nullptr || imported->mRootNode == nullptr) {
         throw std::runtime_error(file.string() + ": cannot import: " + importer.GetErrorString());
     }

@@ -74,7 +74,7 @@ protected:
     sim::Scene scene;
 };
 
-TEST_F(ObjImport, NodesBecomeElementsWithTriangles) {
+TEST_F(ObjImport, NodesBecomeElementsWithTheirFlatFacesWhole) {
     const Data::Element& wall = scene.model.elements[0];
     EXPECT_EQ(wall.typeCode, sim::ElemType::Wall) << "named after a wall";
     EXPECT_EQ(scene.model.elements[1].typeCode, sim::ElemType::Object);
@@ -82,10 +82,10 @@ TEST_F(ObjImport, NodesBecomeElementsWithTriangles) {
     EXPECT_FALSE(wall.invalid);
     ASSERT_EQ(wall.bodies.size(), 1u);
     const Data::MeshBody& body = wall.bodies[0];
-    ASSERT_EQ(body.polygons.size(), 2u) << "the quad is triangulated";
+    ASSERT_EQ(body.polygons.size(), 1u) << "the flat quad stays one polygon";
     for (const Data::Polygon& polygon : body.polygons) {
         ASSERT_EQ(polygon.convexPolygons.size(), 1u);
-        EXPECT_EQ(polygon.convexPolygons[0].vertexIndices.size(), 3u);
+        EXPECT_EQ(polygon.convexPolygons[0].vertexIndices.size(), 4u);
         EXPECT_FALSE(polygon.invisible);
         for (const auto& normal : polygon.convexPolygons[0].normals) {
             expectNear(normal, {0, -1, 0}, 1e-6);
@@ -98,6 +98,35 @@ TEST_F(ObjImport, NodesBecomeElementsWithTriangles) {
     std::sort(positions.begin(), positions.end());
     EXPECT_EQ(positions, (std::vector<std::tuple<double, double, double>>{
                              {1, -3, 2}, {1, -3, 3}, {2, -3, 2}, {2, -3, 3}}));
+}
+
+// A face with a notch (an L-shaped slab, y up in the file) is one polygon of triangles that cover it, each
+// facing the side the face does.
+TEST(ObjImportedFace, ANotchedFaceIsOnePolygonOfTrianglesFacingItsWay) {
+    TempDir dir;
+    const auto file =
+        dir.write("slab.obj", "o Slab\nv 0 0 0\nv 0 0 -2\nv 1 0 -2\nv 1 0 -1\nv 2 0 -1\nv 2 0 0\n"
+                              "f 1 6 5 4 3 2\n");
+    const sim::Scene scene = sim::loadScene(file);
+    ASSERT_EQ(scene.model.elements.size(), 1u);
+    const Data::MeshBody& body = scene.model.elements[0].bodies.at(0);
+    ASSERT_EQ(body.polygons.size(), 1u);
+    const auto& parts = body.polygons[0].convexPolygons;
+    ASSERT_EQ(parts.size(), 4u);
+    double area = 0;
+    for (const Data::ConvexPolygon& part : parts) {
+        ASSERT_EQ(part.vertexIndices.size(), 3u);
+        const auto& a = body.vertices.at(part.vertexIndices[0] - 1);
+        const auto& b = body.vertices.at(part.vertexIndices[1] - 1);
+        const auto& c = body.vertices.at(part.vertexIndices[2] - 1);
+        const double z = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); // twice the area, up
+        EXPECT_GT(z, 0) << "faces up, as the face does";
+        area += z / 2;
+        for (const auto& normal : part.normals) {
+            expectNear(normal, {0, 0, 1}, 1e-6);
+        }
+    }
+    EXPECT_NEAR(area, 3, 1e-9);
 }
 
 TEST_F(ObjImport, TextureCoordinatesPerVertex) {
