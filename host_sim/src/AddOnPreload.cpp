@@ -14,10 +14,14 @@ AddOnPreload::~AddOnPreload() {
     release();
 }
 
-void AddOnPreload::release() {
+void AddOnPreload::wait() {
     if (helper_.joinable()) {
         helper_.join();
     }
+}
+
+void AddOnPreload::release() {
+    wait();
     if (handle_ != nullptr) {
         dlclose(std::exchange(handle_, nullptr));
     }

@@ -17,6 +17,9 @@ public:
     AddOnPreload(const AddOnPreload&) = delete;
     AddOnPreload& operator=(const AddOnPreload&) = delete;
 
+    // Waits for the helper to finish mapping: before the host's load, so that what the module's start-up
+    // wrote on the helper is seen by the main thread through the join, not only through the loader's lock.
+    void wait();
     // Waits for the helper and lets go of its hold on the module, so that the loader keeps it only for the
     // host's own load (whose unload is then the last). A module that could not be mapped is left to the
     // host's load to report.

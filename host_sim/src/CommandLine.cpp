@@ -245,6 +245,7 @@ std::unique_ptr<FakeServices> startFakeServices(const Arguments& args, const Sce
 // The host's load of the module, after which the helper's hold on it goes whatever the outcome: a module
 // that fails to start is unloaded by the host's quit.
 void loadAddOn(Host& host, const fs::path& module, AddOnPreload& preload) {
+    preload.wait();
     try {
         host.load(module);
     } catch (...) {
