@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
-#include <atomic>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -60,33 +60,6 @@ void Journal::append(nlohmann::json& record, const std::filesystem::path& journa
     storeLocked(record, journalFile);
 }
 
-void CallRecord::orderFields() {
-    // A handful of fields: an insertion sort, stable and without the buffer a library sort would allocate.
-    for (std::size_t i = 1; i < fields_.size(); ++i) {
-        for (std::size_t j = i; j > 0 && fields_[j].first < fields_[j - 1].first; --j) {
-            std::swap(fields_[j], fields_[j - 1]);
-        }
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 1; i < fields_.size(); ++i) {
-        if (fields_[i].first == fields_[kept].first) {
-            fields_[kept].second = std::move(fields_[i].second);
-        } else if (++kept != i) {
-            fields_[kept] = std::move(fields_[i]);
-        }
-    }
-    fields_.resize(fields_.empty() ? 0 : kept + 1);
-    fields_.reserve(fields_.size() + 4);
-}
-
-FieldValue::FieldValue(nlohmann::json value) {
-    if (value.is_string()) { // a text argument, most often: written as texts are
-        value_.emplace<std::string>(std::move(value.get_ref<std::string&>()));
-    } else {
-        value_.emplace<nlohmann::json>(std::move(value));
-    }
-}
-
 // The text of one record, written into a buffer that keeps its size from record to record: appending
 // each short piece to a string cost more than the rest of the call.
 class RecordLine {
@@ -117,15 +90,16 @@ public:
         used_ = line_.size();
     }
     std::string_view text() const { return {line_.data(), used_}; }
-
-private:
+    // Room for `bytes` more at the end, written through the pointer; `finish` takes the written end.
     char* room(std::size_t bytes) {
         if (line_.size() < used_ + bytes) {
             line_.resize(std::max(used_ + bytes, 2 * line_.size()));
         }
         return line_.data() + used_;
     }
+    void finish(const char* end) { used_ = static_cast<std::size_t>(end - line_.data()); }
 
+private:
     std::string line_;
     std::size_t used_ = 0;
     nlohmann::detail::serializer<nlohmann::json> json_{nlohmann::detail::output_adapter<char>(line_), ' ',
@@ -145,39 +119,186 @@ bool needsNoEscaping(std::string_view text) {
 
 } // namespace
 
-void FieldValue::write(RecordLine& line) const {
-    if (const auto* text = std::get_if<std::string>(&value_)) {
-        if (needsNoEscaping(*text)) {
-            line.put('"');
-            line.put(*text);
-            line.put('"');
-        } else {
-            line.json(nlohmann::json(*text));
+CallRecord::Field* CallRecord::slot(std::string_view name) {
+    if (!kept_) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (fields_[i].name == name) {
+            return &fields_[i];
         }
-    } else if (const auto* number = std::get_if<std::int64_t>(&value_)) {
-        line.integer(*number);
-    } else if (const auto* count = std::get_if<std::uint64_t>(&value_)) {
-        line.integer(*count);
-    } else if (const auto* flag = std::get_if<bool>(&value_)) {
-        line.put(*flag ? std::string_view("true") : std::string_view("false"));
-    } else {
-        line.json(std::get<nlohmann::json>(value_));
+    }
+    if (count_ == kMostFields) {
+        throw std::length_error("a journal record has more fields than it can hold");
+    }
+    Field& field = fields_[count_++];
+    field.name = name;
+    return &field;
+}
+
+void CallRecord::set(std::string_view name, bool value) {
+    if (Field* field = slot(name)) {
+        field->kind = Kind::Flag;
+        field->number = value ? 1 : 0;
     }
 }
 
-std::string_view CallRecord::text() const {
-    // One line per thread: a JSON writer makes its output adapter on the heap, and a pass journals tens
-    // of thousands of records.
+void CallRecord::setText(std::string_view name, std::string_view text) {
+    if (Field* field = slot(name)) {
+        field->kind = Kind::Text;
+        field->text.assign(text);
+    }
+}
+
+void CallRecord::set(std::string_view name, std::string&& text) {
+    if (Field* field = slot(name)) {
+        field->kind = Kind::Text;
+        field->text = std::move(text);
+    }
+}
+
+void CallRecord::set(std::string_view name, std::nullptr_t) {
+    if (Field* field = slot(name)) {
+        field->kind = Kind::Null;
+    }
+}
+
+void CallRecord::set(std::string_view name, nlohmann::json value) {
+    if (value.is_string()) { // a text argument, most often: written as texts are
+        set(name, std::move(value.get_ref<std::string&>()));
+    } else if (value.is_null()) {
+        set(name, nullptr);
+    } else if (Field* field = slot(name)) {
+        field->kind = Kind::Json;
+        field->number = json_.size();
+        json_.push_back(std::move(value));
+    }
+}
+
+void CallRecord::writeField(const Field& field, RecordLine& line) const {
+    switch (field.kind) {
+    case Kind::Null:
+        line.put(std::string_view("null"));
+        return;
+    case Kind::Signed:
+        line.integer(static_cast<std::int64_t>(field.number));
+        return;
+    case Kind::Unsigned:
+        line.integer(field.number);
+        return;
+    case Kind::Flag:
+        line.put(field.number != 0 ? std::string_view("true") : std::string_view("false"));
+        return;
+    case Kind::Text:
+        if (needsNoEscaping(field.text)) {
+            line.put('"');
+            line.put(field.text);
+            line.put('"');
+        } else {
+            line.json(nlohmann::json(field.text));
+        }
+        return;
+    case Kind::Json:
+        line.json(json_[field.number]);
+        return;
+    }
+}
+
+namespace {
+
+// Names are short literals that mostly differ in their first letter.
+bool nameBefore(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a.front() != b.front()) {
+        return a.front() < b.front();
+    }
+    return a < b;
+}
+
+} // namespace
+
+namespace {
+
+// One line per thread: a JSON writer makes its output adapter on the heap, and a pass journals tens of
+// thousands of records. Reached through a call of its own: code that names a thread-local object of a
+// shared library asks the loader for its address again after every call it makes.
+[[gnu::noinline]] RecordLine& lineOfThisThread() {
     thread_local RecordLine line;
+    return line;
+}
+
+} // namespace
+
+std::string_view CallRecord::text() const {
+    RecordLine& line = lineOfThisThread();
+    std::array<std::uint8_t, kMostFields> order{}; // the fields in the order of their names
+    for (std::uint8_t i = 0; i < count_; ++i) {
+        std::size_t j = i;
+        for (; j > 0 && nameBefore(fields_[i].name, fields_[order[j - 1]].name); --j) {
+            order[j] = order[j - 1];
+        }
+        order[j] = i;
+    }
     line.start();
+    // Records of integers, flags and plain texts, almost all of them, are written in one go into room
+    // made for the longest they can be.
+    constexpr std::size_t kDigits = 24;
+    std::size_t longest = 2;
+    bool plain = true;
+    for (std::size_t k = 0; k < count_ && plain; ++k) {
+        const Field& field = fields_[k];
+        longest += field.name.size() + 4 + (field.kind == Kind::Text ? field.text.size() + 2 : kDigits);
+        plain = field.kind != Kind::Json && (field.kind != Kind::Text || needsNoEscaping(field.text));
+    }
+    if (plain) {
+        char* const start = line.room(longest);
+        char* out = start;
+        const auto copy = [&out](std::string_view bytes) {
+            std::memcpy(out, bytes.data(), bytes.size());
+            out += bytes.size();
+        };
+        *out++ = '{';
+        for (std::size_t k = 0; k < count_; ++k) {
+            const Field& field = fields_[order[k]];
+            if (k != 0) {
+                *out++ = ',';
+            }
+            *out++ = '"';
+            copy(field.name);
+            *out++ = '"';
+            *out++ = ':';
+            switch (field.kind) {
+            case Kind::Null:
+                copy("null");
+                break;
+            case Kind::Signed:
+                out = std::to_chars(out, out + kDigits, static_cast<std::int64_t>(field.number)).ptr;
+                break;
+            case Kind::Unsigned:
+                out = std::to_chars(out, out + kDigits, field.number).ptr;
+                break;
+            case Kind::Flag:
+                copy(field.number != 0 ? std::string_view("true") : std::string_view("false"));
+                break;
+            case Kind::Text:
+                *out++ = '"';
+                copy(field.text);
+                *out++ = '"';
+                break;
+            case Kind::Json:
+                break; // not in a plain record
+            }
+        }
+        *out++ = '}';
+        line.finish(out);
+        return line.text();
+    }
     line.put('{');
-    bool first = true;
-    for (const auto& [name, value] : fields_) {
-        line.put(first ? std::string_view("\"") : std::string_view(",\""));
-        first = false;
-        line.put(name); // names are plain ASCII literals
+    for (std::size_t k = 0; k < count_; ++k) {
+        const Field& field = fields_[order[k]];
+        line.put(k == 0 ? std::string_view("\"") : std::string_view(",\""));
+        line.put(field.name); // names are plain ASCII literals
         line.put(std::string_view("\":"));
-        value.write(line);
+        writeField(field, line);
     }
     line.put('}');
     return line.text();

@@ -4,8 +4,10 @@
 // renderer would not take well) are journaled like calls and also kept in a list of their own.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -16,7 +18,6 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,78 +33,73 @@ std::int32_t callingThreadNumber();
 
 class RecordLine;
 
-// A field of a call's journal record: the integers, flags and texts that almost every record is made of
-// are held as they are and written straight into the record's text; anything else (a matrix, a null) is
-// held as JSON. A pass journals tens of thousands of calls, and a JSON value per field, each written by the
-// JSON library, cost more than the renderer's own work on the call.
-class FieldValue {
-public:
-    FieldValue() = default; // null
-    template <class Integer>
-        requires std::integral<Integer> && (!std::same_as<Integer, bool>)
-    FieldValue(Integer value) { // NOLINT(google-explicit-constructor): fields are given in braces
-        if constexpr (std::is_signed_v<Integer>) {
-            value_.emplace<std::int64_t>(value);
-        } else {
-            value_.emplace<std::uint64_t>(value);
-        }
-    }
-    FieldValue(bool value) : value_(value) {}                        // NOLINT(google-explicit-constructor)
-    FieldValue(const char* text) : value_(std::string(text)) {}      // NOLINT(google-explicit-constructor)
-    FieldValue(std::string text) : value_(std::move(text)) {}        // NOLINT(google-explicit-constructor)
-    FieldValue(nlohmann::json value);                                // NOLINT(google-explicit-constructor)
-
-    // Appends the value as the JSON library writes it, through the library for what is not plain.
-    void write(RecordLine& line) const;
-
-private:
-    std::variant<nlohmann::json, std::int64_t, std::uint64_t, bool, std::string> value_;
-};
-
 // The journal record of one call. When the journal keeps no calls (the setting benchmarks use) the
 // record is never built and fields set on it are dropped: building records for the hundreds of thousands
-// of content calls of a pass would cost more than the renderer's own work on them. A kept record holds
-// its fields in a short list in the order of their names, and is written as the JSON object with those
-// fields would be (whose members are in that order): a pass makes tens of thousands of these records,
-// and an object tree per record cost more than the rest of the pass.
+// of content calls of a pass would cost more than the renderer's own work on them.
+//
+// A kept record holds its fields in place, in the order they were set: the integers, flags and texts that
+// almost every record is made of as they are, anything else (a matrix) as JSON beside them. It is written
+// as the JSON library writes the object with those fields (members in the order of their names). A pass
+// makes a record per triangle list, and a JSON value per field, each written by the JSON library, cost
+// more than the stand-in's own work on the call; a list of fields on the heap, kept in order as fields
+// came, still cost as much.
 class CallRecord {
 public:
-    using Fields = std::vector<std::pair<std::string_view, FieldValue>>;
+    static constexpr std::size_t kMostFields = 16;
 
     explicit CallRecord(bool kept) : kept_(kept) {}
-    // `build()` gives the record's first fields (names are literals); it runs only when the record is kept.
+    // `build(record)` sets the record's first fields (names are literals); it runs only when the record is
+    // kept.
     template <class Build> CallRecord(bool kept, Build&& build) : kept_(kept) {
         if (kept_) {
-            fields_ = build();
-            orderFields();
+            build(*this);
         }
     }
 
-    // Adds the field, or replaces the value of a field of that name.
-    template <class Value> void set(std::string_view name, Value&& value) {
-        if (!kept_) {
-            return;
-        }
-        auto at = std::lower_bound(fields_.begin(), fields_.end(), name,
-                                   [](const auto& field, std::string_view key) { return field.first < key; });
-        if (at != fields_.end() && at->first == name) {
-            at->second = FieldValue(std::forward<Value>(value));
-        } else {
-            fields_.emplace(at, name, FieldValue(std::forward<Value>(value)));
+    // Adds the field, or replaces the value of a field of that name. Names are literals.
+    template <class Integer>
+    requires std::integral<Integer> &&
+        (!std::same_as<Integer, bool>)void set(std::string_view name, Integer value) {
+        if (Field* field = slot(name)) {
+            if constexpr (std::is_signed_v<Integer>) {
+                field->kind = Kind::Signed;
+                field->number = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+            } else {
+                field->kind = Kind::Unsigned;
+                field->number = static_cast<std::uint64_t>(value);
+            }
         }
     }
+    void set(std::string_view name, bool value);
+    void set(std::string_view name, const char* text) { setText(name, std::string_view(text)); }
+    void set(std::string_view name, const std::string& text) { setText(name, text); }
+    void set(std::string_view name, std::string&& text);
+    void set(std::string_view name, std::nullptr_t);
+    void set(std::string_view name, nlohmann::json value);
+
     bool kept() const { return kept_; }
     // The record as one line of JSON text; texts that are not UTF-8 are written with U+FFFD. The text
     // stays valid until the calling thread's next call.
     std::string_view text() const;
 
 private:
-    // Puts the first fields in the order of their names, a name given twice with its last value as set()
-    // would, and makes room for the few set later (the node, "thread", "seq"): one array per record.
-    void orderFields();
+    enum class Kind : std::uint8_t { Null, Signed, Unsigned, Flag, Text, Json };
+    struct Field {
+        std::string_view name;
+        Kind kind = Kind::Null;
+        std::uint64_t number = 0; // the integer or the flag; for JSON, its position in `json_`
+        std::string text;
+    };
+
+    // The field of that name, made when there is none; nullptr when the record is not kept.
+    Field* slot(std::string_view name);
+    void setText(std::string_view name, std::string_view text);
+    void writeField(const Field& field, RecordLine& line) const;
 
     bool kept_;
-    Fields fields_;
+    std::uint8_t count_ = 0;
+    std::array<Field, kMostFields> fields_;
+    std::vector<nlohmann::json> json_; // values other than integers, flags and texts
 };
 
 class Journal {
@@ -138,7 +134,7 @@ private:
     // elements journals a few megabytes, whose compression took a tenth of its export.
     struct Piece {
         std::vector<std::uint8_t> compressed;
-        std::string text; // of a piece kept as it is (then `compressed` is empty)
+        std::string text;     // of a piece kept as it is (then `compressed` is empty)
         std::size_t size = 0; // of the text
     };
     static constexpr std::size_t kPiecesKeptAsText = 8;

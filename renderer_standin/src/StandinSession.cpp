@@ -170,8 +170,9 @@ std::int32_t Standin::processedSyncConnect(SessionHandle session) {
 }
 
 void Standin::sendProcessed(SessionHandle session) {
-    CallRecord entry(journalingCalls(), [&] {
-        return CallRecord::Fields{{"call", "VexaSendProcessed"}, {"session", session}};
+    CallRecord entry(journalingCalls(), [&](CallRecord& record) {
+        record.set("call", "VexaSendProcessed");
+        record.set("session", session);
     });
     const auto faults = onContent("VexaSendProcessed", session, entry, [&](SessionState& state) {
         entry.set("pass", ++state.processedPasses);
@@ -196,11 +197,11 @@ void Standin::addMaterial(SessionHandle session, const char16_t* name, const cha
     const std::string nameText = toUtf8(name);
     const std::string xmlText = toUtf8(xml);
     MaterialDocument document = parseMaterialDocument(xmlText);
-    CallRecord entry(journalingCalls(), [&] {
-        return CallRecord::Fields{{"call", "AddMaterial"},
-                                  {"session", session},
-                                  {"name", textArgument(name)},
-                                  {"xml", textArgument(xml)}};
+    CallRecord entry(journalingCalls(), [&](CallRecord& record) {
+        record.set("call", "AddMaterial");
+        record.set("session", session);
+        record.set("name", textArgument(name));
+        record.set("xml", textArgument(xml));
     });
     if (!document.error.empty()) {
         entry.set("parseError", document.error);
@@ -232,12 +233,12 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     } else {
         node.matrix = kIdentity;
     }
-    CallRecord entry(journalingCalls(), [&] {
-        return CallRecord::Fields{{"call", call},
-                                  {"session", session},
-                                  {"node", textArgument(name)},
-                                  {"visible", visible},
-                                  {"matrix", floatsToJson(matrix, 16)}};
+    CallRecord entry(journalingCalls(), [&](CallRecord& record) {
+        record.set("call", call);
+        record.set("session", session);
+        record.set("node", textArgument(name));
+        record.set("visible", visible);
+        record.set("matrix", floatsToJson(matrix, 16));
     });
     if (id != nullptr) {
         entry.set("id", node.id);
@@ -314,12 +315,16 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
                            const float* positions, const float* normals, const float* uvs,
                            std::int32_t uvComponents) {
     std::string materialName = toUtf8(material); // converted once, for the record and the node
-    CallRecord entry(journalingCalls(), [&] {
-        return CallRecord::Fields{{"call", "MaxAddTriangles"},
-                                  {"session", session},
-                                  {"material", material == nullptr ? FieldValue() : FieldValue(materialName)},
-                                  {"triangles", triangleCount},
-                                  {"uvComponents", uvComponents}};
+    CallRecord entry(journalingCalls(), [&](CallRecord& record) {
+        record.set("call", "MaxAddTriangles");
+        record.set("session", session);
+        if (material == nullptr) {
+            record.set("material", nullptr);
+        } else {
+            record.set("material", materialName);
+        }
+        record.set("triangles", triangleCount);
+        record.set("uvComponents", uvComponents);
     });
     if (triangleCount <= 0 || positions == nullptr) {
         entry.set("ignored", triangleCount <= 0 ? "no triangles" : "no positions");
@@ -344,8 +349,9 @@ void Standin::addTriangles(SessionHandle session, const char16_t* material, std:
 }
 
 void Standin::endNode(SessionHandle session) {
-    CallRecord entry(journalingCalls(), [&] {
-        return CallRecord::Fields{{"call", "VexaEndNode"}, {"session", session}};
+    CallRecord entry(journalingCalls(), [&](CallRecord& record) {
+        record.set("call", "VexaEndNode");
+        record.set("session", session);
     });
     NodeMap::node_type replaced; // released once the locks are
     // Under the slot's lock, which keeps the session (and its nodes) from going meanwhile: the node goes
@@ -394,9 +400,10 @@ NodeMap::node_type Standin::closeOpenNode(OpenNode& open) {
 }
 
 void Standin::deleteNode(SessionHandle session, const char16_t* node) {
-    CallRecord entry(journalingCalls(), [&] {
-        return CallRecord::Fields{
-            {"call", "MaxDeleteNode"}, {"session", session}, {"node", textArgument(node)}};
+    CallRecord entry(journalingCalls(), [&](CallRecord& record) {
+        record.set("call", "MaxDeleteNode");
+        record.set("session", session);
+        record.set("node", textArgument(node));
     });
     const auto faults = onContent("MaxDeleteNode", session, entry, [&](SessionState& state) {
         const std::string name = toUtf8(node);
