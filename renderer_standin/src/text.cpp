@@ -50,7 +50,8 @@ std::string toUtf8(std::u16string_view text) {
     // Names are ASCII most often: each unit is then its own byte.
     if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
         out.resize(text.size());
-        std::transform(text.begin(), text.end(), out.begin(), [](char16_t unit) { return static_cast<char>(unit); });
+        std::transform(text.begin(), text.end(), out.begin(),
+                       [](char16_t unit) { return static_cast<char>(unit); });
         return out;
     }
     out.reserve(text.size());

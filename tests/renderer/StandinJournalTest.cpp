@@ -118,10 +118,11 @@ TEST_F(StandinJournalTest, EveryLineIsItsRecordWrittenAsOneJsonObject) {
     lib().MaxBeginNode(session, u"Second", nullptr, true); // closes the first
     lib().MaxAddTriangles(session, unpaired, 2, triangles.positions.data(), nullptr, triangles.uvs.data(), 2);
     lib().MaxAddTriangles(session, u"Brick", 0, triangles.positions.data(), nullptr, nullptr, 2);
+    lib().MaxAddTriangles(session, nullptr, 2, triangles.positions.data(), nullptr, nullptr, 2); // null text
     // Texts written as they are next to texts that need escaping: a backslash, control characters, DEL,
     // letters beyond ASCII.
-    for (const char16_t* material : {u"Plain ASCII ~!#", u"Back\\slash", u"Tab\there\n", u"\x7F\x01",
-                                     u"B\u00E9ton \u6728"}) {
+    for (const char16_t* material :
+         {u"Plain ASCII ~!#", u"Back\\slash", u"Tab\there\n", u"\x7F\x01", u"B\u00E9ton \u6728"}) {
         lib().MaxAddTriangles(session, material, 2, triangles.positions.data(), nullptr, nullptr, 2);
     }
     lib().VexaEndNode(session);
@@ -137,8 +138,9 @@ TEST_F(StandinJournalTest, EveryLineIsItsRecordWrittenAsOneJsonObject) {
     ASSERT_FALSE(begins.empty());
     EXPECT_EQ(begins.back().at("closedOpenNode"), "W\xEF\xBF\xBDx");
     const auto lists = calls("MaxAddTriangles");
-    ASSERT_GE(lists.size(), 5U);
+    ASSERT_GE(lists.size(), 6U);
     const auto materials = lists.end() - 5; // the loop's
+    EXPECT_TRUE(materials[-1].at("material").is_null());
     EXPECT_EQ(materials[1].at("material"), "Back\\slash");
     EXPECT_EQ(materials[2].at("material"), "Tab\there\n");
     EXPECT_EQ(materials[4].at("material"), "B\xC3\xA9ton \xE6\x9C\xA8");
