@@ -1,5 +1,7 @@
 #include "Journal.hpp"
 
+#include "JsonText.hpp"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -106,19 +108,6 @@ private:
                                                        nlohmann::json::error_handler_t::replace};
 };
 
-namespace {
-
-// Texts of printable ASCII other than the quote and the backslash are written as they are; the JSON
-// library escapes nothing in them.
-bool needsNoEscaping(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
-    });
-}
-
-} // namespace
-
 CallRecord::Field* CallRecord::slot(std::string_view name) {
     if (!kept_) {
         return nullptr;
@@ -190,7 +179,7 @@ void CallRecord::writeField(const Field& field, RecordLine& line) const {
         line.put(field.number != 0 ? std::string_view("true") : std::string_view("false"));
         return;
     case Kind::Text:
-        if (needsNoEscaping(field.text)) {
+        if (isPlainJsonText(field.text)) {
             line.put('"');
             line.put(field.text);
             line.put('"');
@@ -247,7 +236,7 @@ std::string_view CallRecord::text() const {
     for (std::size_t k = 0; k < count_ && plain; ++k) {
         const Field& field = fields_[k];
         longest += field.name.size() + 4 + (field.kind == Kind::Text ? field.text.size() + 2 : kDigits);
-        plain = field.kind != Kind::Json && (field.kind != Kind::Text || needsNoEscaping(field.text));
+        plain = field.kind != Kind::Json && (field.kind != Kind::Text || isPlainJsonText(field.text));
     }
     if (plain) {
         char* const start = line.room(longest);

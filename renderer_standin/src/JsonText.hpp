@@ -12,6 +12,18 @@
 
 namespace standin {
 
+// Texts of printable ASCII other than the quote and the backslash: a JSON writer escapes nothing in them,
+// so they are written as they are.
+inline bool isPlainJsonText(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
 class JsonText {
 public:
     // Text written as it is: brackets, separators and names the caller knows need no escaping.
@@ -40,7 +52,13 @@ public:
     }
     // Escaped as JSON text; bytes that are not UTF-8 become U+FFFD rather than an unreadable file.
     JsonText& string(const std::string& text) {
-        out_ += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (isPlainJsonText(text)) { // names, most often: a JSON value of their own for each cost more
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+        } else {
+            out_ += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
         return *this;
     }
     template <class Range> JsonText& numbers(const Range& values) {

@@ -75,7 +75,8 @@ TEST_F(StandinGltfTest, SavedSceneOpensAsGltfWithNodesMeshesMaterialsAndTextureR
                           2);
     lib().MaxAddTriangles(s, u"NeverSent", door.count, door.positions.data(), nullptr, nullptr, 2);
     lib().VexaEndNode(s);
-    lib().VexaBeginNode(s, u"Empty", renderer_test::kIdentity, u"Empty", true);
+    // A name the file's JSON must escape: quotes, a backslash, a letter beyond ASCII.
+    lib().VexaBeginNode(s, u"Empty \"1\" \\ T\u00FCr", renderer_test::kIdentity, u"Empty", true);
     lib().VexaEndNode(s);
     lib().VexaBeginNode(s, u"Hidden", renderer_test::kIdentity, u"Hidden", false);
     lib().MaxAddTriangles(s, u"Oak", door.count, door.positions.data(), door.normals.data(), door.uvs.data(),
@@ -96,7 +97,8 @@ TEST_F(StandinGltfTest, SavedSceneOpensAsGltfWithNodesMeshesMaterialsAndTextureR
     for (const auto& node : model.nodes) {
         names.push_back(node.name);
     }
-    ASSERT_EQ(names, (std::vector<std::string>{"Wall", "Door", "Empty", "Hidden", "Scene root"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"Wall", "Door", "Empty \"1\" \\ T\xC3\xBCr", "Hidden",
+                                               "Scene root"}));
     ASSERT_EQ(model.scenes.size(), 1u);
     EXPECT_EQ(model.scenes[0].nodes, (std::vector<int>{4}));
     EXPECT_EQ(model.nodes[4].children, (std::vector<int>{0, 1, 2}));

@@ -32,11 +32,11 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     });
 }
 
-// zlib's third level, the last of its fast matching ones. A building's mesh file is a hundred megabytes, and
-// its deflate was the longest step of the export: level 3 takes about half the time of zlib's usual 6
-// for a package 3 to 12 % larger. Left at 0, libzip deflates at its best (9), about five times slower
-// than 6 for 1 % smaller packages.
-constexpr zip_uint32_t kDeflateLevel = 3;
+// zlib's fastest level. A building's mesh file is a hundred megabytes, and its deflate was the longest step
+// of the export: level 3 takes about half the time of zlib's usual 6 for a package 3 to 12 % larger, and
+// level 1 a fifth less than 3 again for as much more. Left at 0, libzip deflates at its best (9), about
+// five times slower than 6 for 1 % smaller packages.
+constexpr zip_uint32_t kDeflateLevel = 1;
 
 zip_flags_t nameFlags(std::string_view name) {
     return isPlainAscii(name) ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
