@@ -3,6 +3,7 @@
 
 #include "InputChecks.hpp"
 #include "scene_json_reader.hpp"
+#include "scene_polygons.hpp"
 
 #include <array>
 #include <cmath>
@@ -27,13 +28,9 @@ Vector normalised(Vector v) {
 Vector planeNormal(const std::vector<Vertex>& vertices, const std::vector<std::vector<std::int32_t>>& loops) {
     Vector sum{0, 0, 0};
     for (const auto& loop : loops) {
-        for (std::size_t i = 0; i < loop.size(); ++i) {
-            const Vertex& a = vertices[static_cast<std::size_t>(loop[i] - 1)];
-            const Vertex& b = vertices[static_cast<std::size_t>(loop[(i + 1) % loop.size()] - 1)];
-            sum.x += (a.y - b.y) * (a.z + b.z);
-            sum.y += (a.z - b.z) * (a.x + b.x);
-            sum.z += (a.x - b.x) * (a.y + b.y);
-        }
+        addNewellNormal(sum, loop.size(), [&](std::size_t k) -> const Vertex& {
+            return vertices[static_cast<std::size_t>(loop[k] - 1)];
+        });
     }
     return normalised(sum);
 }

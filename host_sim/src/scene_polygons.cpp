@@ -69,18 +69,6 @@ void fan(const std::vector<std::size_t>& left, std::vector<std::array<std::size_
 
 } // namespace
 
-Vector newellNormal(const FaceCorners& corners) {
-    Vector n;
-    for (std::size_t k = 0; k < corners.size(); ++k) {
-        const Vertex& a = corners[k];
-        const Vertex& b = corners[(k + 1) % corners.size()];
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-    }
-    return n;
-}
-
 bool isFlatAndConvex(const FaceCorners& corners) {
     const std::size_t n = corners.size();
     if (n <= 3) {

@@ -71,25 +71,12 @@ public:
     RecordLine& operator=(const RecordLine&) = delete;
 
     void start() { used_ = 0; }
-    void put(char c) {
-        *room(1) = c;
-        ++used_;
-    }
-    void put(std::string_view bytes) {
-        if (!bytes.empty()) {
-            std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
-            used_ += bytes.size();
-        }
-    }
-    template <class Integer> void integer(Integer value) {
-        constexpr std::size_t kDigits = 24;
-        char* at = room(kDigits);
-        used_ = static_cast<std::size_t>(std::to_chars(at, at + kDigits, value).ptr - line_.data());
-    }
-    void json(const nlohmann::json& value) {
-        line_.resize(used_);
+    // Writes the value as the JSON library does, at `end` (within the room last made); the new end.
+    char* json(const char* end, const nlohmann::json& value) {
+        line_.resize(static_cast<std::size_t>(end - line_.data()));
         json_.dump(value, false, false, 0);
         used_ = line_.size();
+        return line_.data() + used_;
     }
     std::string_view text() const { return {line_.data(), used_}; }
     // Room for `bytes` more at the end, written through the pointer; `finish` takes the written end.
@@ -164,35 +151,6 @@ void CallRecord::set(std::string_view name, nlohmann::json value) {
     }
 }
 
-void CallRecord::writeField(const Field& field, RecordLine& line) const {
-    switch (field.kind) {
-    case Kind::Null:
-        line.put(std::string_view("null"));
-        return;
-    case Kind::Signed:
-        line.integer(static_cast<std::int64_t>(field.number));
-        return;
-    case Kind::Unsigned:
-        line.integer(field.number);
-        return;
-    case Kind::Flag:
-        line.put(field.number != 0 ? std::string_view("true") : std::string_view("false"));
-        return;
-    case Kind::Text:
-        if (isPlainJsonText(field.text)) {
-            line.put('"');
-            line.put(field.text);
-            line.put('"');
-        } else {
-            line.json(nlohmann::json(field.text));
-        }
-        return;
-    case Kind::Json:
-        line.json(json_[field.number]);
-        return;
-    }
-}
-
 namespace {
 
 // Names are short literals that mostly differ in their first letter.
@@ -228,68 +186,57 @@ std::string_view CallRecord::text() const {
         order[j] = i;
     }
     line.start();
-    // Records of integers, flags and plain texts, almost all of them, are written in one go into room
-    // made for the longest they can be.
+    // Integers, flags and plain texts (almost every field) go straight into room made for the longest
+    // they can be; other values through the JSON library.
     constexpr std::size_t kDigits = 24;
-    std::size_t longest = 2;
-    bool plain = true;
-    for (std::size_t k = 0; k < count_ && plain; ++k) {
-        const Field& field = fields_[k];
-        longest += field.name.size() + 4 + (field.kind == Kind::Text ? field.text.size() + 2 : kDigits);
-        plain = field.kind != Kind::Json && (field.kind != Kind::Text || isPlainJsonText(field.text));
-    }
-    if (plain) {
-        char* const start = line.room(longest);
-        char* out = start;
+    char* out = line.room(2);
+    *out++ = '{';
+    for (std::size_t k = 0; k < count_; ++k) {
+        const Field& field = fields_[order[k]];
+        line.finish(out);
+        out = line.room(field.name.size() + 4 + (field.kind == Kind::Text ? field.text.size() + 2 : kDigits));
         const auto copy = [&out](std::string_view bytes) {
             std::memcpy(out, bytes.data(), bytes.size());
             out += bytes.size();
         };
-        *out++ = '{';
-        for (std::size_t k = 0; k < count_; ++k) {
-            const Field& field = fields_[order[k]];
-            if (k != 0) {
-                *out++ = ',';
-            }
-            *out++ = '"';
-            copy(field.name);
-            *out++ = '"';
-            *out++ = ':';
-            switch (field.kind) {
-            case Kind::Null:
-                copy("null");
-                break;
-            case Kind::Signed:
-                out = std::to_chars(out, out + kDigits, static_cast<std::int64_t>(field.number)).ptr;
-                break;
-            case Kind::Unsigned:
-                out = std::to_chars(out, out + kDigits, field.number).ptr;
-                break;
-            case Kind::Flag:
-                copy(field.number != 0 ? std::string_view("true") : std::string_view("false"));
-                break;
-            case Kind::Text:
+        if (k != 0) {
+            *out++ = ',';
+        }
+        *out++ = '"';
+        copy(field.name); // names are plain ASCII literals
+        *out++ = '"';
+        *out++ = ':';
+        switch (field.kind) {
+        case Kind::Null:
+            copy("null");
+            break;
+        case Kind::Signed:
+            out = std::to_chars(out, out + kDigits, static_cast<std::int64_t>(field.number)).ptr;
+            break;
+        case Kind::Unsigned:
+            out = std::to_chars(out, out + kDigits, field.number).ptr;
+            break;
+        case Kind::Flag:
+            copy(field.number != 0 ? std::string_view("true") : std::string_view("false"));
+            break;
+        case Kind::Text:
+            if (isPlainJsonText(field.text)) {
                 *out++ = '"';
                 copy(field.text);
                 *out++ = '"';
-                break;
-            case Kind::Json:
-                break; // not in a plain record
+            } else {
+                out = line.json(out, nlohmann::json(field.text));
             }
+            break;
+        case Kind::Json:
+            out = line.json(out, json_[field.number]);
+            break;
         }
-        *out++ = '}';
-        line.finish(out);
-        return line.text();
     }
-    line.put('{');
-    for (std::size_t k = 0; k < count_; ++k) {
-        const Field& field = fields_[order[k]];
-        line.put(k == 0 ? std::string_view("\"") : std::string_view(",\""));
-        line.put(field.name); // names are plain ASCII literals
-        line.put(std::string_view("\":"));
-        writeField(field, line);
-    }
-    line.put('}');
+    line.finish(out);
+    out = line.room(1);
+    *out++ = '}';
+    line.finish(out);
     return line.text();
 }
 

@@ -31,8 +31,6 @@ namespace standin {
 // A small number per calling thread, in order of first appearance (1, 2, ...), stable for the process.
 std::int32_t callingThreadNumber();
 
-class RecordLine;
-
 // The journal record of one call. When the journal keeps no calls (the setting benchmarks use) the
 // record is never built and fields set on it are dropped: building records for the hundreds of thousands
 // of content calls of a pass would cost more than the renderer's own work on them.
@@ -57,9 +55,7 @@ public:
     }
 
     // Adds the field, or replaces the value of a field of that name. Names are literals.
-    template <class Integer>
-    requires std::integral<Integer> &&
-        (!std::same_as<Integer, bool>)void set(std::string_view name, Integer value) {
+    template <std::integral Integer> void set(std::string_view name, Integer value) {
         if (Field* field = slot(name)) {
             if constexpr (std::is_signed_v<Integer>) {
                 field->kind = Kind::Signed;
@@ -94,7 +90,6 @@ private:
     // The field of that name, made when there is none; nullptr when the record is not kept.
     Field* slot(std::string_view name);
     void setText(std::string_view name, std::string_view text);
-    void writeField(const Field& field, RecordLine& line) const;
 
     bool kept_;
     std::uint8_t count_ = 0;
