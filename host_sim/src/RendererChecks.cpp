@@ -176,21 +176,36 @@ bool callMatches(const json& call, const std::string& name) {
 
 } // namespace
 
-void expectNode(const GS::Guid& guid, bool present) {
+void expectNode(const step::ExpectNode& expected) {
     const json session = newestLiveSession();
-    bool found = false;
+    const std::string guid = expected.guid.ConvertToString();
+    const json* found = nullptr;
     for (const auto& [name, node] : session.at("nodes").items()) {
-        if (nodeKey(name) == guid.ConvertToString() ||
-            nodeKey(node.value("id", std::string())) == guid.ConvertToString()) {
-            found = true;
+        if (nodeKey(name) == guid || nodeKey(node.value("id", std::string())) == guid) {
+            found = &node;
             break;
         }
     }
-    if (found != present) {
-        throw HostError("expected node " + guid.ConvertToString() + (present ? " present" : " absent") +
-                        " in renderer session " + std::to_string(session.at("session").get<std::uint64_t>()) +
-                        ", but it is " + (found ? "there" : "not there") + " (" +
+    const std::string where =
+        " in renderer session " + std::to_string(session.at("session").get<std::uint64_t>());
+    if ((found != nullptr) != expected.present) {
+        throw HostError("expected node " + guid + (expected.present ? " present" : " absent") + where +
+                        ", but it is " + (found != nullptr ? "there" : "not there") + " (" +
                         std::to_string(session.at("nodes").size()) + " node(s))");
+    }
+    if (found == nullptr) {
+        return;
+    }
+    const auto triangles = found->at("triangles").get<std::int64_t>();
+    const auto lists = static_cast<std::int64_t>(found->at("lists").size());
+    if ((expected.triangles && *expected.triangles != triangles) ||
+        (expected.lists && *expected.lists != lists)) {
+        std::string wanted = expected.triangles ? std::to_string(*expected.triangles) + " triangle(s)" : "";
+        if (expected.lists) {
+            wanted += (wanted.empty() ? "" : " in ") + std::to_string(*expected.lists) + " list(s)";
+        }
+        throw HostError("expected node " + guid + where + " with " + wanted + ", but it holds " +
+                        std::to_string(triangles) + " triangle(s) in " + std::to_string(lists) + " list(s)");
     }
 }
 

@@ -18,7 +18,8 @@
 namespace sim::renderer_checks {
 
 // expect-node / expect-nodes: in the newest session the stand-in created and has not destroyed.
-void expectNode(const GS::Guid& guid, bool present);
+// The node is there (with the triangles and lists asked for) or not.
+void expectNode(const step::ExpectNode& expected);
 void expectNodeCount(std::int64_t count);
 
 // expect-pass: the newest pass after the first `cursor` passes consists of `items` in order (a run of

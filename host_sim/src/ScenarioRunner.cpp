@@ -255,7 +255,7 @@ void ScenarioRunner::execute(const Step& current) {
             [&](const step::Echo& s) { host.transcript().add(LineKind::Script, s.text); },
             [&](const step::RendererSet& s) { RendererProbe::configure(s.keysJson); },
             [&](const step::Snapshot& s) { snapshotRendererPreview(host, s.path); },
-            [&](const step::ExpectNode& s) { renderer_checks::expectNode(s.guid, s.present); },
+            [&](const step::ExpectNode& s) { renderer_checks::expectNode(s); },
             [&](const step::ExpectNodes& s) { renderer_checks::expectNodeCount(s.count); },
             [&](const step::ExpectPass& s) { passCursor = renderer_checks::expectPass(s.items, passCursor); },
             [&](const step::ExpectNoPass&) { renderer_checks::expectPassCount(0, passCursor); },

@@ -27,7 +27,8 @@ unset VEXA_STANDIN_CONFIG AC_LOG_LEVEL VEXAC_SERVICES
 "$source_dir/bench/generate-boxes.sh" 500 "$scratch/boxes.json" "$scratch/Boxes.pln"
 meshes=()
 for scene in "$source_dir/examples/house/house.json" "$scratch/boxes.json" \
-    "$source_dir/examples/objects/chair.obj" "$source_dir/examples/objects/studio.gltf"; do
+    "$source_dir/examples/objects/chair.obj" "$source_dir/examples/objects/slab.obj" \
+    "$source_dir/examples/objects/studio.gltf"; do
     name=$(basename "${scene%.*}")
     package="$scratch/$name.vxa"
     printf 'answer file "%s"\nmenu "Export"\nexpect-alert "Export .vxa file successfully."\n' "$package" \

@@ -153,6 +153,14 @@ TEST_F(StandinHost, ChecksOfTheRenderersStateSayWhatTheyFound) {
         {"expect-node " + nodeB + " absent",
          "expected node " + nodeB + " absent in " + sessionText + ", but it is there (2 node(s))"},
         {"expect-nodes 3", "expected 3 node(s) in " + sessionText + ", but it holds 2"},
+        {"expect-node " + nodeA + " present triangles 2 lists 1\nexpect-node " + nodeB + " present lists 1",
+         ""},
+        {"expect-node " + nodeA + " present triangles 3",
+         "expected node " + nodeA + " in " + sessionText +
+             " with 3 triangle(s), but it holds 2 triangle(s) in 1 list(s)"},
+        {"expect-node " + nodeA + " present lists 2",
+         "expected node " + nodeA + " in " + sessionText +
+             " with 2 list(s), but it holds 2 triangle(s) in 1 list(s)"},
         {"expect-sync-mode 1\nexpect-render-path \"/opt/Vexa Render/\"", ""},
         {"expect-sync-mode 2", "expected sync mode 2, but it is 1"},
         {"expect-render-path /opt/Other",

@@ -71,6 +71,13 @@ TEST(HostScenario, ParsesTheRendererCommandsAndMaterialFolders) {
              EXPECT_EQ(node.guid.ConvertToString(), a);
              EXPECT_FALSE(node.present);
          }},
+        {"expect-node " + b + " present lists 4 triangles 8",
+         [&](const auto& s) {
+             const auto& node = std::get<sim::step::ExpectNode>(s);
+             EXPECT_TRUE(node.present);
+             EXPECT_EQ(node.triangles, 8);
+             EXPECT_EQ(node.lists, 4);
+         }},
         {"expect-nodes 12", [](const auto& s) { EXPECT_EQ(std::get<sim::step::ExpectNodes>(s).count, 12); }},
         {"expect-pass material \"Red Brick\", node " + a + " , node " + b + ", delete " + a +
              ", processed, disconnect",

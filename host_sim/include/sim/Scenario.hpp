@@ -140,6 +140,8 @@ struct RendererSet {
 struct ExpectNode {
     GS::Guid guid;
     bool present = true;
+    std::optional<std::int64_t> triangles; // of a present node: how many it holds
+    std::optional<std::int64_t> lists;     // and in how many triangle lists they came
 };
 struct ExpectNodes {
     std::int64_t count = 0;
