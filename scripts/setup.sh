@@ -13,11 +13,14 @@ packages=(
   libspdlog-dev libfmt-dev libcurl4-openssl-dev nlohmann-json3-dev libboost-dev
   libtinyxml-dev libzip-dev libpng-dev libdeflate-dev libtbb-dev uuid-dev libassimp-dev
   libstb-dev libcpp-httplib-dev
+  # libzip's CMake package names its three programs, which Debian ships as packages of their own:
+  # find_package(libzip) fails without them.
+  zipcmp zipmerge ziptool
 )
 if [ "$mode" = --tests ]; then
   packages+=(
     clang-format libtinygltf-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine unzip zip zipcmp zipmerge ziptool
+    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine unzip zip
     xdg-utils chromium locales
   )
 fi
