@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 setup_mode=""
 for argument in "$@"; do
   case "$argument" in
-  --preview | --snapshot) setup_mode=--preview ;;
+  --preview) [ -n "$setup_mode" ] || setup_mode=--preview ;;
+  --snapshot) setup_mode=--snapshot ;; # the picture is taken with Chromium
   esac
 done
 bash scripts/setup.sh $setup_mode

@@ -2,6 +2,7 @@
 # Installs the Debian packages the project needs. Idempotent: quiet when all are present.
 #   scripts/setup.sh            what building and running the simulated host needs (the sample run)
 #   scripts/setup.sh --preview  that, and three.js for the renderer stand-in's preview page
+#   scripts/setup.sh --snapshot that, and Chromium for pictures of the preview page
 #   scripts/setup.sh --tests    everything the tests need as well: the test libraries, the Windows
 #                               cross-compiler and wine, Chromium, the glTF validator
 set -euo pipefail
@@ -17,6 +18,13 @@ packages=(
   # find_package(libzip) fails without them.
   zipcmp zipmerge ziptool
 )
+case "$mode" in
+"" | --preview | --snapshot | --tests) ;;
+*) echo "setup: unknown option $mode (--preview, --snapshot or --tests)" >&2; exit 2 ;;
+esac
+if [ "$mode" = --snapshot ]; then
+  packages+=(chromium)
+fi
 if [ "$mode" = --tests ]; then
   packages+=(
     clang-format libtinygltf-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -56,16 +64,9 @@ fi
 
 # npm packages at the versions their package-lock.json pins, into git-ignored node_modules folders:
 # three.js for the preview page (the stand-in serves it itself), the glTF validator for the tests.
-npm_folder() {
-  local folder="$1" marker="$2" what="$3"
-  if [ ! -f "$folder/node_modules/$marker/package.json" ]; then
-    echo "Installing $what"
-    (cd "$folder" && npm ci --no-audit --no-fund --silent >/dev/null)
-  fi
-}
 if [ -n "$mode" ]; then
-  npm_folder "$root/renderer_standin/preview" three "three.js for the preview page"
+  bash "$root/scripts/npm-install.sh" "$root/renderer_standin/preview" three "three.js for the preview page"
 fi
 if [ "$mode" = --tests ]; then
-  npm_folder "$root/tests/gltf-validator" gltf-validator "the glTF validator"
+  bash "$root/scripts/npm-install.sh" "$root/tests/gltf-validator" gltf-validator "the glTF validator"
 fi

@@ -356,8 +356,13 @@ std::size_t Host::reportRendererFaults() {
     for (std::string& fault : faults) {
         lines.add(LineKind::Error, std::move(fault));
     }
-    if (const std::optional<std::string> address = renderer.takeNewPreviewAddress()) {
-        lines.add(LineKind::Host, "renderer preview: " + *address);
+    if (const auto preview = renderer.takeNewPreviewAddress()) {
+        lines.add(LineKind::Host, "renderer preview: " + preview->address);
+        if (preview->missing == "three.js") {
+            // Not an error of the run: the add-on and the renderer work; only the page cannot draw.
+            lines.add(LineKind::Host, "renderer preview: three.js is missing, so the page cannot draw the "
+                                      "scene (scripts/setup.sh --preview installs it; build again after)");
+        }
     }
     return faults.size();
 }

@@ -96,7 +96,7 @@ std::string RendererProbe::previewJson() {
     return inspect(requireLoaded(), "VexaStandin_PreviewJson");
 }
 
-std::optional<std::string> RendererProbe::takeNewPreviewAddress() {
+std::optional<RendererProbe::PreviewAnnouncement> RendererProbe::takeNewPreviewAddress() {
     void* handle = vexa_standin::loadedLibrary();
     if (handle == nullptr) {
         return std::nullopt;
@@ -108,7 +108,10 @@ std::optional<std::string> RendererProbe::takeNewPreviewAddress() {
         return std::nullopt;
     }
     previewAnnounced = address->get<std::string>();
-    return previewAnnounced;
+    const auto missing = preview.find("missing");
+    return PreviewAnnouncement{previewAnnounced, missing != preview.end() && missing->is_string()
+                                                     ? missing->get<std::string>()
+                                                     : std::string()};
 }
 
 std::int32_t RendererProbe::threadNumber() {

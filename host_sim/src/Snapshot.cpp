@@ -24,20 +24,7 @@ namespace fs = std::filesystem;
 // more, for a loaded machine.
 constexpr std::array<int, 3> kBudgetsMs{4000, 12000, 30000};
 
-std::vector<std::string> browserArguments(const fs::path& chromium, const fs::path& profile,
-                                          const BrowserOptions& options, int budgetMs) {
-    return {chromium.string(), "--headless=new",
-            // The sandbox needs user namespaces, which containers and CI machines often lack; the browser
-            // only loads our own page from 127.0.0.1.
-            "--no-sandbox",
-            // WebGL without a display or a GPU: software rendering.
-            "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--user-data-dir=" + profile.string(),
-            "--no-first-run", "--no-default-browser-check", "--disable-extensions", "--disable-sync",
-            "--disable-background-networking", "--disable-component-update", "--disable-default-apps",
-            "--no-proxy-server", "--disable-dev-shm-usage", "--mute-audio", "--hide-scrollbars",
-            "--window-size=" + std::to_string(options.width) + "," + std::to_string(options.height),
-            "--virtual-time-budget=" + std::to_string(budgetMs)};
-}
+constexpr const char* kNoChromium = "chromium is not installed (scripts/setup.sh --snapshot installs it)";
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -112,12 +99,16 @@ std::pair<PreviewPage, int> settledPage(const fs::path& chromium, const fs::path
                                         const fs::path& outputFile, const BrowserOptions& options) {
     PreviewPage page;
     for (const int budget : kBudgetsMs) {
-        const auto argv = browserArguments(chromium, profile, options, budget);
+        const auto argv = browserArguments(chromium, profile, options, budget, ::geteuid() == 0);
         // --dump-dom writes the DOM to standard output; the messages go to the same file, after it or
         // before it, so the DOM is looked for by its tags.
         page = pageOf(runBrowser(argv, {"--dump-dom"}, address, outputFile, options));
         if (shows(page, scene)) {
             return {page, budget};
+        }
+        if (page.state == "missing") {
+            throw HostError("the preview page cannot draw: " + attribute(page.dom, "data-missing") +
+                            " is missing (scripts/setup.sh --preview installs it; build again after)");
         }
     }
     throw HostError("the preview page did not show scene " + std::to_string(scene) + " (state \"" +
@@ -125,6 +116,30 @@ std::pair<PreviewPage, int> settledPage(const fs::path& chromium, const fs::path
 }
 
 } // namespace
+
+std::vector<std::string> browserArguments(const fs::path& chromium, const fs::path& profile,
+                                          const BrowserOptions& options, int budgetMs, bool asRoot) {
+    std::vector<std::string> argv{chromium.string(), "--headless=new"};
+    // Chromium refuses to start as root with its sandbox on. A user's browser keeps the sandbox: it
+    // works without root and protects the user.
+    if (asRoot) {
+        argv.emplace_back("--no-sandbox");
+    }
+    for (std::string argument :
+         {std::string("--use-angle=swiftshader"), // WebGL without a display or a GPU: software rendering
+          std::string("--enable-unsafe-swiftshader"), "--user-data-dir=" + profile.string(),
+          std::string("--no-first-run"), std::string("--no-default-browser-check"),
+          std::string("--disable-extensions"), std::string("--disable-sync"),
+          std::string("--disable-background-networking"), std::string("--disable-component-update"),
+          std::string("--disable-default-apps"), std::string("--no-proxy-server"),
+          std::string("--disable-dev-shm-usage"), std::string("--mute-audio"),
+          std::string("--hide-scrollbars"),
+          "--window-size=" + std::to_string(options.width) + "," + std::to_string(options.height),
+          "--virtual-time-budget=" + std::to_string(budgetMs)}) {
+        argv.push_back(std::move(argument));
+    }
+    return argv;
+}
 
 std::optional<fs::path> findChromium() {
     const char* path = std::getenv("PATH");
@@ -148,7 +163,7 @@ std::optional<fs::path> findChromium() {
 PreviewPage loadPreviewPage(const std::string& address, std::uint64_t scene, const BrowserOptions& options) {
     const std::optional<fs::path> chromium = findChromium();
     if (!chromium) {
-        throw HostError("chromium is not installed (scripts/setup.sh installs it)");
+        throw HostError(kNoChromium);
     }
     TempFolder work("vexa-preview-");
     return settledPage(*chromium, work.path() / "profile", address, scene, work.path() / "browser.log",
@@ -160,7 +175,7 @@ PreviewPage snapshotPreview(const std::string& address, std::uint64_t scene, con
                             const BrowserOptions& options) {
     const std::optional<fs::path> chromium = findChromium();
     if (!chromium) {
-        throw HostError("chromium is not installed (scripts/setup.sh installs it)");
+        throw HostError(kNoChromium);
     }
     TempFolder work("vexa-preview-");
     const fs::path profile = work.path() / "profile";
@@ -169,8 +184,8 @@ PreviewPage snapshotPreview(const std::string& address, std::uint64_t scene, con
     // The picture is taken into the private folder and then copied: the browser never writes to a path
     // of the scenario's choosing on its own.
     const fs::path picture = work.path() / "snapshot.png";
-    runBrowser(browserArguments(*chromium, profile, options, budget), {"--screenshot=" + picture.string()},
-               address, log, options);
+    runBrowser(browserArguments(*chromium, profile, options, budget, ::geteuid() == 0),
+               {"--screenshot=" + picture.string()}, address, log, options);
     std::error_code error;
     if (!fs::is_regular_file(picture, error) || fs::file_size(picture, error) == 0) {
         throw HostError("chromium took no picture of the preview page: " + tail(readFile(log)));

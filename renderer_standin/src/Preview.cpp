@@ -77,6 +77,9 @@ std::string Preview::json() const {
     if (!error_.empty()) {
         json["error"] = error_;
     }
+    if (server_ && !server_->missing().empty()) {
+        json["missing"] = server_->missing();
+    }
     return json.dump();
 }
 

@@ -39,6 +39,23 @@ constexpr std::array<PageFile, 10> kPageFiles{{
     {"/favicon.ico", "", ""}, // answered "no content" so browsers do not log a failure
 }};
 
+// The page served instead of index.html while three.js is missing: it says what is missing and how to
+// get it, and its state tells a snapshot browser not to wait for a scene.
+constexpr std::string_view kMissingThreePage = R"(<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Vexa Render stand-in</title></head>
+<body data-state="missing" data-missing="three.js" data-shown="0"
+      style="font: 14px sans-serif; margin: 2em; color: #223; background: #dfe3e8;">
+<h1 style="font-size: 16px;">Vexa Render stand-in: three.js is missing</h1>
+<p>The preview page draws the scene with three.js, which is not installed beside the renderer stand-in.</p>
+<p>Install it with <code>scripts/setup.sh --preview</code> and build again
+(<code>scripts/run-sample.sh --preview</code> does both), then reload this page.</p>
+</body>
+</html>
+)";
+
+constexpr std::string_view kThreeModule = "three/build/three.module.js";
+
 constexpr std::string_view kTexturePrefix = "/textures/";
 constexpr std::uintmax_t kLargestFile = 256u * 1024u * 1024u;
 
@@ -80,6 +97,10 @@ void notFound(httplib::Response& response) {
 
 PreviewServer::PreviewServer(std::filesystem::path pageFolder)
     : pageFolder_(std::move(pageFolder)), server_(std::make_unique<httplib::Server>()) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(pageFolder_ / kThreeModule, error)) {
+        missing_ = "three.js";
+    }
     // A small pool: one page polls, a snapshot browser loads a dozen files.
     server_->new_task_queue = [] { return new httplib::ThreadPool(4); };
     server_->set_payload_max_length(64 * 1024);
@@ -207,6 +228,10 @@ void PreviewServer::handle(const httplib::Request& request, httplib::Response& r
         }
         if (page.file.empty()) {
             response.status = 204;
+            return;
+        }
+        if (page.file == "index.html" && !missing_.empty()) {
+            response.set_content(std::string(kMissingThreePage), std::string(page.type));
             return;
         }
         const auto content = readRegularFile(pageFolder_ / page.file);

@@ -46,6 +46,10 @@ public:
     // The status document the page polls: the scene's number and node count, the view.
     std::string statusJson() const;
 
+    // What the page cannot draw without: "three.js" when its files are not in the page folder (npm
+    // installs them), empty when the page is whole. The page then says so itself instead of drawing.
+    const std::string& missing() const { return missing_; }
+
 private:
     void handle(const httplib::Request& request, httplib::Response& response) const;
     bool fromThisMachine(const httplib::Request& request) const;
@@ -53,6 +57,7 @@ private:
     std::shared_ptr<const PreviewView> view() const;
 
     std::filesystem::path pageFolder_;
+    std::string missing_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     std::atomic<bool> listenReturned_{false};

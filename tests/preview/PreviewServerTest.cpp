@@ -166,6 +166,32 @@ TEST_F(PreviewServerTest, AnythingElseIsNotFound) {
     }
 }
 
+TEST_F(PreviewServerTest, WithoutThreeJsThePageSaysWhatIsMissingAndHowToInstallIt) {
+    EXPECT_EQ(server->missing(), "");
+    server.reset();
+    fs::remove_all(pages / "three");
+    server = std::make_unique<standin::PreviewServer>(pages);
+    EXPECT_EQ(server->missing(), "three.js");
+    publishSample();
+    auto http = client();
+    for (const char* path : {"/", "/index.html"}) {
+        SCOPED_TRACE(path);
+        const auto response = http.Get(path);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        // The page states it (for a snapshot browser) and says it (for a user), with the command.
+        EXPECT_NE(response->body.find(R"(data-state="missing" data-missing="three.js")"), std::string::npos);
+        EXPECT_NE(response->body.find("three.js is missing"), std::string::npos);
+        EXPECT_NE(response->body.find("scripts/setup.sh --preview"), std::string::npos);
+        EXPECT_EQ(response->body.find("<html>index</html>"), std::string::npos);
+    }
+    // The rest is served as before: the status and the scene are there for whoever asks.
+    EXPECT_EQ(http.Get("/status.json")->status, 200);
+    EXPECT_EQ(http.Get("/scene.glb")->status, 200);
+    EXPECT_EQ(http.Get("/preview.js")->body, "// page script");
+}
+
 TEST_F(PreviewServerTest, BeforeAnyPassThereIsNoSceneAndTheStatusSaysSo) {
     auto http = client();
     EXPECT_EQ(http.Get("/scene.glb")->status, 404);

@@ -39,8 +39,13 @@ public:
     // The preview's state ({"address", "scenes", "error"}, docs/preview.md); starts the preview when the
     // stand-in's configuration asks for it. Throws HostError when the stand-in is not loaded.
     static std::string previewJson();
-    // The preview's address the first time it is seen running; nothing otherwise or without a stand-in.
-    std::optional<std::string> takeNewPreviewAddress();
+    // The preview the first time it is seen running: its address, and what its page cannot draw without
+    // ("three.js", or empty); nothing otherwise or without a stand-in.
+    struct PreviewAnnouncement {
+        std::string address;
+        std::string missing;
+    };
+    std::optional<PreviewAnnouncement> takeNewPreviewAddress();
 
 private:
     std::size_t faultsSeen = 0;

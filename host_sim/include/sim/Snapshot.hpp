@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -23,12 +24,19 @@ struct BrowserOptions {
 // The page as the browser left it after its virtual time ran out.
 struct PreviewPage {
     std::string dom;
-    std::string state;       // the page's data-state: "starting", "empty", "loading", "ready", "error"
-    std::uint64_t shown = 0; // the scene number it drew (data-shown)
+    std::string state; // the page's data-state: "starting", "empty", "loading", "ready", "error", "missing"
+    std::uint64_t shown = 0;           // the scene number it drew (data-shown)
     std::optional<std::int64_t> nodes; // the node count it reports (data-nodes)
     unsigned viewportWidth = 0;        // the page's viewport (data-viewport), 0 when not reported
     unsigned viewportHeight = 0;
 };
+
+// The browser's command line for one load of the page, before the action and the address: headless,
+// software WebGL, a private profile, no background traffic, a bounded page time. `asRoot`: the process
+// runs as root, where Chromium starts only without its sandbox.
+std::vector<std::string> browserArguments(const std::filesystem::path& chromium,
+                                          const std::filesystem::path& profile, const BrowserOptions& options,
+                                          int budgetMs, bool asRoot);
 
 // Chromium from the search path ("chromium", "chromium-browser"); nothing when it is not installed.
 std::optional<std::filesystem::path> findChromium();
