@@ -54,10 +54,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if ! command -v mmdebstrap >/dev/null 2>&1; then
-    echo "fresh-machine: installing mmdebstrap"
+# Its own tools: mmdebstrap, and mount (not in a minimal Debian root, such as one this script made).
+tools=()
+command -v mmdebstrap >/dev/null 2>&1 || tools+=(mmdebstrap)
+command -v mount >/dev/null 2>&1 || tools+=(mount)
+if [ ${#tools[@]} -gt 0 ]; then
+    echo "fresh-machine: installing ${tools[*]}"
     DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${tools[@]}" >/dev/null
 fi
 
 # The Debian mirror lines of this machine's own apt sources (one-line and deb822 forms), for the
@@ -127,9 +131,12 @@ chroot "$root" update-ca-certificates >/dev/null 2>&1 || true
 cp -a "$work/clone" "$root/src"
 
 mkdir -p "$root/proc" "$root/sys" "$root/dev"
-mount -t proc proc "$root/proc" && mounted+=("$root/proc")
-mount --rbind /sys "$root/sys" && mounted+=("$root/sys")
-mount --rbind /dev "$root/dev" && mounted+=("$root/dev")
+mount -t proc proc "$root/proc"
+mounted+=("$root/proc")
+mount --rbind /sys "$root/sys"
+mounted+=("$root/sys")
+mount --rbind /dev "$root/dev"
+mounted+=("$root/dev")
 
 echo "fresh-machine: running $* (output kept in $log)"
 set +e
