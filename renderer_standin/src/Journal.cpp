@@ -252,15 +252,22 @@ void Journal::countCall() {
     countOnThisThread();
 }
 
+std::uint64_t Journal::nextNumber() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Journal::CallCounter& Journal::counterOfThisThread() {
+    // By the journal's number, not its address: a journal made later where this one lay would find this
+    // one's counter, freed with it.
     struct Held {
-        const Journal* journal = nullptr;
+        std::uint64_t journal = 0; // no journal has the number 0
         CallCounter* counter = nullptr;
     };
     thread_local Held held;
-    if (held.journal != this) {
+    if (held.journal != number_) {
         std::lock_guard lock(countersMutex_);
-        held = {this, &counters_.emplace_back()};
+        held = {number_, &counters_.emplace_back()};
     }
     return *held.counter;
 }

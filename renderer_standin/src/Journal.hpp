@@ -150,6 +150,10 @@ private:
     mutable std::mutex countersMutex_; // guards `counters_` (taken after `journalMutex_`, if both)
     std::deque<CallCounter> counters_; // never moved: each thread keeps the address of its own
     std::uint64_t countedAtClear_ = 0; // guarded by `journalMutex_`
+    // Each thread remembers the counter of the journal it counted on last by this number, which no other
+    // journal of the process has, now or later (an address comes back once the journal is gone).
+    static std::uint64_t nextNumber();
+    const std::uint64_t number_ = nextNumber();
     CallCounter& counterOfThisThread();
     void countOnThisThread();
     std::uint64_t countedCalls() const; // since the journal was made

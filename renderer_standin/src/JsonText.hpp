@@ -37,7 +37,8 @@ public:
         out_ += "\":";
         return *this;
     }
-    // Numbers round-trip: a float is written as the double it converts to exactly.
+    // Numbers round-trip: a float is written as the double it converts to exactly. Finite values only
+    // (JSON has no others): the renderer takes no other into its scene.
     JsonText& number(double value) {
         std::array<char, 32> digits{};
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;

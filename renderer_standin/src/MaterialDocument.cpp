@@ -6,17 +6,18 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include "DecimalText.hpp"
+
 namespace standin {
 namespace {
 
+// What follows the number is not looked at ("0.5 " and "0.5m" read as 0.5). A value that is no finite
+// number counts as not given.
 std::optional<double> parseNumber(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const double value = std::stod(text, &used);
-        return used == 0 ? std::nullopt : std::optional<double>(value);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    if (const auto number = leadingNumber(text)) {
+        return number->value;
     }
+    return std::nullopt;
 }
 
 } // namespace

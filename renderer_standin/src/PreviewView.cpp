@@ -1,12 +1,13 @@
 #include "PreviewView.hpp"
 
-#include <cmath>
 #include <sstream>
 #include <stdexcept>
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <nlohmann/json.hpp>
+
+#include "DecimalText.hpp"
 
 namespace standin {
 namespace {
@@ -30,18 +31,11 @@ std::vector<double> transformNumbers(const std::string& text) {
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
-        double value = 0.0;
-        std::size_t used = 0;
-        try {
-            value = std::stod(item, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || item.find_first_not_of(" \t\r\n", used) != std::string::npos ||
-            !std::isfinite(value)) {
+        const auto number = leadingNumber(item);
+        if (!number || item.find_first_not_of(" \t\r\n", number->end) != std::string::npos) {
             throw std::runtime_error("a light transform holds \"" + item + "\", which is no number");
         }
-        numbers.push_back(value);
+        numbers.push_back(number->value);
     }
     if (numbers.size() != 16) {
         throw std::runtime_error("a light transform needs 16 numbers, found " +

@@ -1,5 +1,6 @@
 // Session calls of the stand-in: what the renderer holds for each session, built from the add-on's calls.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -242,6 +243,16 @@ void Standin::beginNode(const char* call, SessionHandle session, const char16_t*
     });
     if (id != nullptr) {
         entry.set("id", node.id);
+    }
+    // The matrix goes into the scene (and the mesh file) as sent: one with a value that is not finite is
+    // refused here, as other unusable content is, and the thread's open node, if any, stays open.
+    if (!std::all_of(node.matrix.begin(), node.matrix.end(),
+                     [](float value) { return std::isfinite(value); })) {
+        entry.set("ignored", "the matrix is not finite");
+        const auto faults = onContent(call, session, entry, [](SessionState&) {});
+        record(entry);
+        recordFaults(call, faults);
+        return;
     }
     // What the node needs is made before any lock is taken, its entry in the session's nodes included:
     // nodes are built by several threads at once, and allocating under the one lock would serialise them.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "PreviewView.hpp"
+#include "addon/comma_locale.hpp"
 
 namespace {
 
@@ -46,9 +48,8 @@ TEST(PreviewViewTest, CameraPoseLandsWhereTheNodesOfTheSamePointsLand) {
     }
 }
 
-TEST(PreviewViewTest, LightsOfTheLightDocument) {
-    // Up (0, 0, 1), direction (0, 1, 0), at (1, 2, 3) m; the second one points down.
-    const std::string xml = R"(<Root>
+// Up (0, 0, 1), direction (0, 1, 0), at (1, 2, 3) m; the second one points down.
+constexpr const char* kTwoLights = R"(<Root>
     <LightSource>
         <LightID>A-SpotLight1</LightID>
         <type>1</type>
@@ -63,7 +64,8 @@ TEST(PreviewViewTest, LightsOfTheLightDocument) {
     </LightSource>
     <LightGroup><GroupID>rootGroup</GroupID></LightGroup>
 </Root>)";
-    const auto lights = standin::lightsOf(xml, upAxis(3));
+
+void expectTwoLights(const std::vector<standin::LightView>& lights) {
     ASSERT_EQ(lights.size(), 2u);
     EXPECT_EQ(lights[0].id, "A-SpotLight1");
     EXPECT_EQ(lights[0].name, "Spot_lamp_1");
@@ -73,6 +75,20 @@ TEST(PreviewViewTest, LightsOfTheLightDocument) {
     EXPECT_EQ(lights[1].kind, "point");
     expectNear(lights[1].position, {0, 2.5, 0});
     expectNear(lights[1].direction, {0, -1, 0}); // host -z: down
+}
+
+TEST(PreviewViewTest, LightsOfTheLightDocument) {
+    expectTwoLights(standin::lightsOf(kTwoLights, upAxis(3)));
+}
+
+// A host started on a German desktop may run with a locale whose decimal separator is a comma; the
+// transforms still say "1.00".
+TEST(PreviewViewTest, LightTransformsAreReadAsWrittenUnderADecimalCommaLocale) {
+    const shelltest::ScopedCommaLocale locale;
+    if (!locale.isActive()) {
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    expectTwoLights(standin::lightsOf(kTwoLights, upAxis(3)));
 }
 
 TEST(PreviewViewTest, UnreadableLightDocumentsAreReportedNotShown) {
