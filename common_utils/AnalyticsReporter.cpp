@@ -93,18 +93,21 @@ void AnalyticsReporter::trackGa(const std::string& name, const std::optional<Tex
 
 void AnalyticsReporter::track(const std::string& name, const Properties& properties, bool deferred) {
     int currentMode = 1;
-    std::vector<http::Request> requests;
+    std::vector<SensorsClient::Batch> batches;
     {
         std::lock_guard lock(stateMutex);
         currentMode = channelMode;
         if (currentMode != kGaOnly && sensors) {
             sensors->track(name, properties, nowEpochMs());
-            requests = sensors->flush();
+            batches = sensors->flush();
         }
     }
-    postAll(std::move(requests), [this](const http::Request& request, const http::Response& response) {
-        keepUnsentSensors(request, response);
-    });
+    for (SensorsClient::Batch& batch : batches) {
+        post(std::move(batch.request), [this, order = std::move(batch.order)](
+                                           const http::Request& request, const http::Response& response) {
+            keepUnsentSensors(request, order, response);
+        });
+    }
     if (currentMode != kSensorsOnly) {
         trackGa(name, toTextProperties(properties), deferred);
     }
@@ -123,23 +126,29 @@ void AnalyticsReporter::shutdown(std::chrono::milliseconds flushLimit) {
 void AnalyticsReporter::postAll(std::vector<http::Request> requests,
                                 const RequestDispatcher::Completion& done) {
     for (http::Request& request : requests) {
-        const http::Request copy = done ? request : http::Request{};
-        if (!dispatcher.post(std::move(request), done)) {
-            VEXA_LOG_TRACE("analytics request dropped (queue full or closed)");
-            if (done) {
-                done(copy, http::Response{});
-            }
+        post(std::move(request), done);
+    }
+}
+
+void AnalyticsReporter::post(http::Request request, const RequestDispatcher::Completion& done) {
+    const http::Request copy = done ? request : http::Request{};
+    if (!dispatcher.post(std::move(request), done)) {
+        VEXA_LOG_TRACE("analytics request dropped (queue full or closed)");
+        if (done) {
+            done(copy, http::Response{});
         }
     }
 }
 
-void AnalyticsReporter::keepUnsentSensors(const http::Request& request, const http::Response& response) {
+void AnalyticsReporter::keepUnsentSensors(const http::Request& request,
+                                          const std::vector<std::uint64_t>& order,
+                                          const http::Response& response) {
     if (response.status >= 200 && response.status < 300) {
         return;
     }
     std::lock_guard lock(stateMutex);
     if (sensors) { // gone after shutdown: nothing is kept then
-        sensors->keepUnsent(request);
+        sensors->keepUnsent(request, order);
     }
 }
 

@@ -11,9 +11,11 @@
 #include "common_utils/services.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace analytics {
 
@@ -40,9 +42,12 @@ public:
 
 private:
     void postAll(std::vector<http::Request> requests, const RequestDispatcher::Completion& done = {});
+    // Queues one request; one that finds no room is reported to `done` at once, with no answer.
+    void post(http::Request request, const RequestDispatcher::Completion& done);
     // A Sensors request that was not taken (no answer, an error status, no room in the queue) gives its
-    // records back to the client, which sends them with the next flush.
-    void keepUnsentSensors(const http::Request& request, const http::Response& response);
+    // records back to the client, with their tracking order, which sends them with the next flush.
+    void keepUnsentSensors(const http::Request& request, const std::vector<std::uint64_t>& order,
+                           const http::Response& response);
 
     const services::Services endpoints;
     mutable std::mutex stateMutex; // guards channelMode, ga, sensors

@@ -40,46 +40,50 @@ void SensorsClient::track(const std::string& name, const Properties& properties,
     for (const auto& [key, value] : properties) {
         merged[key] = propertyJson(value);
     }
-    records.push_back({{"type", "track"},
-                       {"event", name},
-                       {"distinct_id", distinctId},
-                       {"login", loginId},
-                       {"identities", identities},
-                       {"time", timeMs},
-                       {"properties", std::move(merged)}});
+    records.push_back({nextOrder++,
+                       {{"type", "track"},
+                        {"event", name},
+                        {"distinct_id", distinctId},
+                        {"login", loginId},
+                        {"identities", identities},
+                        {"time", timeMs},
+                        {"properties", std::move(merged)}}});
 }
 
-std::vector<http::Request> SensorsClient::flush() {
-    if (!unsent.empty()) {
-        records.insert(records.begin(), std::make_move_iterator(unsent.begin()),
-                       std::make_move_iterator(unsent.end()));
-        unsent.clear();
-    }
-    std::vector<http::Request> requests;
+std::vector<SensorsClient::Batch> SensorsClient::flush() {
+    // Every kept record was flushed before any record tracked since, so they go first.
+    records.insert(records.begin(), std::make_move_iterator(unsent.begin()),
+                   std::make_move_iterator(unsent.end()));
+    unsent.clear();
+    std::vector<Batch> batches;
     for (std::size_t first = 0; first < records.size(); first += kRecordsPerRequest) {
         const std::size_t last = std::min(records.size(), first + kRecordsPerRequest);
-        nlohmann::json batch = nlohmann::json::array();
+        Batch batch;
+        nlohmann::json bodies = nlohmann::json::array();
         for (std::size_t i = first; i < last; ++i) {
-            batch.push_back(std::move(records[i]));
+            batch.order.push_back(records[i].order);
+            bodies.push_back(std::move(records[i].body));
         }
-        http::Request request;
-        request.url = address;
-        request.headers = {{"Content-Type", "application/json"}};
-        request.body = compactJson(batch);
-        request.timeoutMs = kSensorsTimeoutMs;
-        requests.push_back(std::move(request));
+        batch.request.url = address;
+        batch.request.headers = {{"Content-Type", "application/json"}};
+        batch.request.body = compactJson(bodies);
+        batch.request.timeoutMs = kSensorsTimeoutMs;
+        batches.push_back(std::move(batch));
     }
     records.clear();
-    return requests;
+    return batches;
 }
 
-void SensorsClient::keepUnsent(const http::Request& request) {
-    const nlohmann::json batch = nlohmann::json::parse(request.body, nullptr, false);
-    if (!batch.is_array()) {
+void SensorsClient::keepUnsent(const http::Request& request, const std::vector<std::uint64_t>& order) {
+    nlohmann::json bodies = nlohmann::json::parse(request.body, nullptr, false);
+    if (!bodies.is_array() || bodies.size() != order.size()) {
         return;
     }
-    for (const nlohmann::json& record : batch) {
-        unsent.push_back(record);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto place =
+            std::upper_bound(unsent.begin(), unsent.end(), order[i],
+                             [](std::uint64_t value, const Record& kept) { return value < kept.order; });
+        unsent.insert(place, Record{order[i], std::move(bodies[i])});
     }
     while (unsent.size() > kKeptRecords) {
         unsent.pop_front();

@@ -350,7 +350,12 @@ const std::map<std::string, Parser>& parsers() {
         {"expect-transcript",
          [](const Words& w) -> StepAction {
              expectCount(w, 1, 1, "expect-transcript \"text\"");
-             return step::ExpectTranscript{w[1]};
+             return step::ExpectTranscript{w[1], true};
+         }},
+        {"expect-no-transcript",
+         [](const Words& w) -> StepAction {
+             expectCount(w, 1, 1, "expect-no-transcript \"text\"");
+             return step::ExpectTranscript{w[1], false};
          }},
         {"echo",
          [](const Words& w) -> StepAction {

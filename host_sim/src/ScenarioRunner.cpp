@@ -247,10 +247,15 @@ void ScenarioRunner::execute(const Step& current) {
             [&](const step::ExpectTranscript& s) {
                 for (const TranscriptLine& line : host.transcript().lines()) {
                     if (line.kind != LineKind::Script && line.text.find(s.text) != std::string::npos) {
-                        return;
+                        if (s.present) {
+                            return;
+                        }
+                        throw HostError("a transcript line mentions " + quote(s.text) + ": " + line.text);
                     }
                 }
-                throw HostError("no transcript line mentions " + quote(s.text));
+                if (s.present) {
+                    throw HostError("no transcript line mentions " + quote(s.text));
+                }
             },
             [&](const step::Echo& s) { host.transcript().add(LineKind::Script, s.text); },
             [&](const step::RendererSet& s) { RendererProbe::configure(s.keysJson); },

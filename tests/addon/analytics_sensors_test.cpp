@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-std::vector<std::string> eventNames(const std::vector<http::Request>& requests) {
+using Batches = std::vector<analytics::SensorsClient::Batch>;
+
+std::vector<std::string> eventNames(const Batches& batches) {
     std::vector<std::string> names;
-    for (const http::Request& request : requests) {
-        for (const json& record : json::parse(request.body)) {
+    for (const analytics::SensorsClient::Batch& batch : batches) {
+        for (const json& record : json::parse(batch.request.body)) {
             names.push_back(record["event"]);
         }
     }
@@ -35,21 +38,21 @@ TEST(SensorsKeptRecords, FailedSendsGoWithTheNextFlushUpToTheNewest200) {
 
     // One failed send: its records come first in the next flush, whole.
     client->track("S_a", {{"n", std::int32_t{1}}}, 1000);
-    std::vector<http::Request> failed = client->flush();
+    Batches failed = client->flush();
     ASSERT_EQ(failed.size(), 1u);
-    client->keepUnsent(failed[0]);
+    client->keepUnsent(failed[0].request, failed[0].order);
     client->track("S_b", {}, 2000);
-    const std::vector<http::Request> next = client->flush();
+    const Batches next = client->flush();
     EXPECT_EQ(eventNames(next), (std::vector<std::string>{"S_a", "S_b"}));
-    EXPECT_EQ(json::parse(next[0].body)[0]["properties"]["n"], 1);
+    EXPECT_EQ(json::parse(next[0].request.body)[0]["properties"]["n"], 1);
     EXPECT_TRUE(client->flush().empty());
 
     // A receiver that takes nothing: of 250 records the newest 200 stay, oldest first.
     for (int i = 0; i < 250; ++i) {
         client->track("S_" + std::to_string(i), {}, i);
     }
-    for (const http::Request& request : client->flush()) {
-        client->keepUnsent(request);
+    for (const analytics::SensorsClient::Batch& batch : client->flush()) {
+        client->keepUnsent(batch.request, batch.order);
     }
     client->track("S_last", {}, 999);
     const std::vector<std::string> names = eventNames(client->flush());
@@ -57,6 +60,60 @@ TEST(SensorsKeptRecords, FailedSendsGoWithTheNextFlushUpToTheNewest200) {
     EXPECT_EQ(names.front(), "S_50");
     EXPECT_EQ(names[analytics::SensorsClient::kKeptRecords - 1], "S_249");
     EXPECT_EQ(names.back(), "S_last");
+}
+
+// Sends fail while later events are already being flushed, so their records come back in any order:
+// the kept ones are the newest, in the order they were tracked, also when several share a millisecond.
+TEST(SensorsKeptRecords, TheNewestAreKeptInTheOrderTheyHappened) {
+    constexpr int kEvents = 260;
+    struct Case {
+        const char* name;
+        std::vector<int> handBack; // the order in which the failed sends come back
+        bool sameMillisecond;
+    };
+    std::vector<int> oldestFirst(kEvents);
+    std::iota(oldestFirst.begin(), oldestFirst.end(), 0);
+    const std::vector<int> newestFirst(oldestFirst.rbegin(), oldestFirst.rend());
+    std::vector<int> oddsFirst;
+    for (const int parity : {1, 0}) {
+        for (int i = parity; i < kEvents; i += 2) {
+            oddsFirst.push_back(i);
+        }
+    }
+    std::vector<int> oldestLast(oldestFirst.begin() + 1, oldestFirst.end());
+    oldestLast.push_back(0);
+    const Case cases[] = {
+        {"oldest first", oldestFirst, false},
+        {"newest first", newestFirst, false},
+        {"odd ones first", oddsFirst, false},
+        {"the oldest last", oldestLast, false},
+        {"newest first, one millisecond", newestFirst, true},
+    };
+    std::vector<std::string> expected;
+    for (int i = kEvents - static_cast<int>(analytics::SensorsClient::kKeptRecords); i < kEvents; ++i) {
+        expected.push_back("S_" + std::to_string(i));
+    }
+    expected.push_back("S_last");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = analytics::SensorsClient::initialise("http://127.0.0.1:9/sa?project=default", "RCID",
+                                                           false, {{"identity_render_cid", "RCID"}});
+        ASSERT_TRUE(client);
+        Batches sends;
+        for (int i = 0; i < kEvents; ++i) {
+            client->track("S_" + std::to_string(i), {}, c.sameMillisecond ? 7 : 1000 + i);
+            Batches flushed = client->flush();
+            ASSERT_EQ(flushed.size(), 1u);
+            sends.push_back(std::move(flushed[0]));
+        }
+        for (const int i : c.handBack) {
+            const analytics::SensorsClient::Batch& send = sends[static_cast<std::size_t>(i)];
+            client->keepUnsent(send.request, send.order);
+        }
+        client->track("S_last", {}, c.sameMillisecond ? 7 : 5000);
+        EXPECT_EQ(eventNames(client->flush()), expected);
+    }
 }
 
 // Through the channel and its dispatcher, against a receiver that answers 500 once.

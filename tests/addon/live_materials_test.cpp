@@ -58,7 +58,8 @@ TEST_F(LiveLinkTest, TwoMaterialsOfOneNameAreBothSentOnEveryPass) {
     }
 }
 
-class LiveTextureTest : public LiveLinkTest {
+// The obstacle at the texture file's path: a folder, empty or holding the user's files.
+class LiveTextureTest : public LiveLinkTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         LiveLinkTest::SetUp();
@@ -73,7 +74,7 @@ protected:
     std::filesystem::path logs = home.path() / "logs";
 };
 
-TEST_F(LiveTextureTest, ATextureFileThatCannotBeWrittenIsTriedAgainNextPass) {
+TEST_P(LiveTextureTest, ATextureFileThatCannotBeWrittenIsTriedAgainNextPass) {
     ModelerAPI::Data::Model model = live_test::generatedModel(2, 2);
     model.materials[0].name = GS::UniString("Wood");
     model.materials[0].texture = mesh_test::makeTexture("wood.jpg", 4, 4, mesh_test::patternPixels(4, 4));
@@ -82,7 +83,7 @@ TEST_F(LiveTextureTest, ATextureFileThatCannotBeWrittenIsTriedAgainNextPass) {
     // A folder of the file's name is in the way.
     const std::filesystem::path textures(SettingMgr::getTextureFolder());
     const std::filesystem::path obstacle = textures / "wood.png";
-    std::filesystem::create_directories(obstacle / "inside");
+    std::filesystem::create_directories(GetParam() ? obstacle / "inside" : obstacle);
 
     host->runMenuCommand("Start Vexa Render");
     std::vector<std::string> sent = documentsNamed(pass(journal(), 1), "Wood");
@@ -93,6 +94,7 @@ TEST_F(LiveTextureTest, ATextureFileThatCannotBeWrittenIsTriedAgainNextPass) {
         warned = warned || (line.level == 'W' && line.message.find("wood.png") != std::string::npos);
     }
     EXPECT_TRUE(warned) << "no warning names the texture file";
+    EXPECT_TRUE(std::filesystem::is_directory(obstacle));
 
     // Once the obstacle is gone, the next pass sends the material again, with its texture.
     std::filesystem::remove_all(obstacle);
@@ -107,5 +109,10 @@ TEST_F(LiveTextureTest, ATextureFileThatCannotBeWrittenIsTriedAgainNextPass) {
     host->runMenuCommand("Sync Once");
     EXPECT_TRUE(documentsNamed(pass(journal(), 3), "Wood").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Obstacle, LiveTextureTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FolderWithContent" : "EmptyFolder";
+                         });
 
 } // namespace

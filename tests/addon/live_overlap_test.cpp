@@ -1,5 +1,6 @@
 // Passes never overlap: a command or a project event that the host delivers while a pass runs (from the
-// progress window's event loop) waits until the pass has ended, and the pass goes on whole.
+// progress window's event loop) waits until the pass has ended, and the pass goes on whole. An export
+// holds the same guard: what arrives while it writes the package waits for its end.
 
 #include "live_link_support.hpp"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -110,6 +112,84 @@ TEST_F(LiveLinkTest, AnEntryDeliveredDuringAPassWaitsForItsEnd) {
         EXPECT_TRUE(entry.done(*host, mark)) << "did not take effect after the pass";
         host.reset();
     }
+}
+
+// The export's session calls, from its ExportStart to its DestroySession; every record in between must
+// be one of them: no pass, no camera or light transfer, no status query inside the export.
+void expectExportWhole(const std::vector<nlohmann::json>& records) {
+    const auto start = std::find_if(records.begin(), records.end(), [](const nlohmann::json& record) {
+        return record["call"] == "ExportStart";
+    });
+    ASSERT_NE(start, records.end()) << "no export";
+    const nlohmann::json session = (*start)["session"];
+    bool ended = false;
+    for (auto record = start; record != records.end() && !ended; ++record) {
+        EXPECT_EQ(record->value("session", nlohmann::json()), session)
+            << "inside the export: " << record->dump();
+        ended = (*record)["call"] == "DestroySession";
+    }
+    EXPECT_TRUE(ended) << "the export's session was not released";
+}
+
+TEST_F(LiveLinkTest, AnEntryDeliveredDuringAnExportWaitsForItsEnd) {
+    const shelltest::TempFolder out("export-out");
+    for (const EntryCase& entry : entryCases()) {
+        SCOPED_TRACE(entry.what);
+        mesh_test::resetRendererStandin();
+        startHost(live_test::generatedModel(6, 2));
+        host->runMenuCommand("Start Vexa Render");
+        host->runMenuCommand("Live Sync"); // manual mode
+        host->moveElement(live_test::numberedGuid(3), {0.5, 0, 0});
+        host->runMenuCommand("Sync Once");
+        ASSERT_EQ(passCount(journal()), 2u);
+
+        bool delivered = false;
+        bool doneDuringExport = true;
+        host->progressWindow().whenPhaseStarts("Exporting Materials...", [&] {
+            const std::size_t mark = host->transcript().size();
+            entry.deliver(*host);
+            delivered = true;
+            doneDuringExport = entry.done(*host, mark);
+        });
+        sim::Answer file;
+        file.kind = sim::Answer::Kind::File;
+        file.text = (out.path() / "house.vxa").string();
+        host->answer(file);
+        const std::size_t mark = host->transcript().size();
+        EXPECT_EQ(host->runMenuCommand("Export"), NoError);
+        ASSERT_TRUE(delivered);
+        EXPECT_FALSE(doneDuringExport) << "took effect while the export ran";
+        expectExportWhole(journal());
+        EXPECT_FALSE(host->transcript().contains(sim::LineKind::Progress, "no window open", mark));
+
+        host->pump();
+        EXPECT_TRUE(entry.done(*host, mark)) << "did not take effect after the export";
+        host.reset();
+    }
+}
+
+TEST_F(LiveLinkTest, ALiveEditDuringAnExportIsTransferredAfterIt) {
+    const shelltest::TempFolder out("export-out");
+    startHost(live_test::generatedModel(6, 2));
+    host->runMenuCommand("Start Vexa Render");
+    host->progressWindow().whenPhaseStarts("Exporting Materials...", [&] {
+        host->moveElement(live_test::numberedGuid(2), {0, 1, 0});
+    });
+    sim::Answer file;
+    file.kind = sim::Answer::Kind::File;
+    file.text = (out.path() / "house.vxa").string();
+    host->answer(file);
+    EXPECT_EQ(host->runMenuCommand("Export"), NoError);
+    EXPECT_EQ(passCount(journal()), 1u);
+    expectExportWhole(journal());
+
+    host->pump();
+    ASSERT_EQ(passCount(journal()), 2u);
+    std::vector<std::string> begins;
+    for (const nlohmann::json& record : mesh_test::callsNamed(pass(journal(), 2), "MaxBeginNode")) {
+        begins.push_back(record["node"]);
+    }
+    EXPECT_EQ(begins, std::vector<std::string>{live_test::guidText(2)});
 }
 
 } // namespace

@@ -74,6 +74,30 @@ TEST_F(TexturePng, ExistingFileIsReplaced) {
     EXPECT_EQ(readPng(folder.path() / "Brick.png").argb, pixels);
 }
 
+TEST_F(TexturePng, AFolderAtTheFilesPathIsKept) {
+    // Only a file is replaced: a folder in the way, empty or not, stays and the texture gets no file.
+    struct Case {
+        const char* name;
+        const char* inside; // an entry made in the folder, or nullptr for an empty folder
+    };
+    for (const Case& c : {Case{"empty folder", nullptr}, Case{"folder with a file", "notes.txt"}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path obstacle = folder.path() / "Stone.png";
+        std::filesystem::create_directory(obstacle);
+        if (c.inside != nullptr) {
+            writeFile(obstacle / c.inside, "the user's own");
+        }
+
+        EXPECT_EQ(write(makeTexture("Stone.jpg", 2, 2, patternPixels(2, 2))), nullptr);
+
+        EXPECT_TRUE(std::filesystem::is_directory(obstacle));
+        if (c.inside != nullptr) {
+            EXPECT_TRUE(std::filesystem::exists(obstacle / c.inside));
+        }
+        std::filesystem::remove_all(obstacle);
+    }
+}
+
 TEST_F(TexturePng, TexturesSharingAStemKeepTheirOwnImages) {
     const PixelBytes first = patternPixels(3, 3, 1);
     const PixelBytes second = patternPixels(3, 3, 2);

@@ -189,6 +189,7 @@ expect-palette 2 checked
 palette close
 expect-palette hidden
 expect-transcript "element EndEvents"
+expect-no-transcript "no host wrote this"
 )",
                                                       "run.txt");
     sim::ScenarioRunner runner(*host);
@@ -216,6 +217,8 @@ TEST_F(FixtureHost, AFailedStepStopsTheScenario) {
         {"menu state", "expect-menu Report disabled", 1,
          "expected the menu item \"Report\" disabled, but it is enabled"},
         {"unused answers", "answer alert 1\nanswer click 2", 0, "answer(s) never used: alert 1, click 2"},
+        {"transcript line present", "menu \"Show Message\"\nexpect-no-transcript \"Fixture Message\"", 2,
+         "a transcript line mentions \"Fixture Message\""},
         {"phase never started", "during-progress \"no such phase\" echo \"too late\"", 0,
          "progress phase(s) never started: \"no such phase\""},
     };

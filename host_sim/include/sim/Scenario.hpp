@@ -130,6 +130,7 @@ struct ExpectPalette {
 };
 struct ExpectTranscript {
     std::string text;
+    bool present = true; // false: no line may mention it
 };
 struct Echo {
     std::string text;

@@ -31,14 +31,17 @@ bool livePassWanted = false;                     // a live change arrived while 
 std::vector<std::function<void()>> deferredWork; // entries that arrived while a pass ran
 std::vector<std::function<void()>> unloadWork;   // the module's unloading, done as the pass ends
 
-// The end of a pass: what waited for it is done or posted, in the order it arrived, before the live pass
-// the pass's changes still want.
-void finishPass() {
+// The end of a pass (or of work that held its guard): what waited for it is done or posted, in the
+// order it arrived, before the live pass the changes that arrived meanwhile still want. A pass changes
+// what the palette shows; the export does not.
+void finishPass(bool refreshPalette) {
     passRunning = false;
     for (std::function<void()>& work : std::exchange(unloadWork, {})) {
         work();
     }
-    ui::RefreshPaletteStates();
+    if (refreshPalette) {
+        ui::RefreshPaletteStates();
+    }
     for (std::function<void()>& work : std::exchange(deferredWork, {})) {
         if (Host::postToMainThread(std::move(work)) != NoError) {
             VEXA_LOG_WARN("The host did not take work that waited for the transfer.");
@@ -71,6 +74,16 @@ bool isPassRunning() {
     return passRunning;
 }
 
+TransferGuard::TransferGuard() : owner(!passRunning) {
+    passRunning = true;
+}
+
+TransferGuard::~TransferGuard() {
+    if (owner) {
+        finishPass(false);
+    }
+}
+
 bool deferUntilPassEnds(std::function<void()> work) {
     if (!passRunning) {
         return false;
@@ -100,7 +113,7 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
         return NoError;
     }
     passRunning = true;
-    const util::ScopeAction endPass([] { finishPass(); });
+    const util::ScopeAction endPass([] { finishPass(true); });
 
     if (!isRendererRunningQuietly()) {
         ui::ShowMessage(ui::msg::rendererInactive);

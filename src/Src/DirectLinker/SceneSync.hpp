@@ -19,8 +19,25 @@ renderer::Session currentSession();
 // Closes the synchroniser's session and discards it (the next pass starts from an empty one).
 void discardLinker();
 
-// True while a pass runs.
+// True while a pass runs, or work that holds the pass guard (TransferGuard).
 bool isPassRunning();
+
+// Main thread. Holds the guard of a pass for work that is not a pass but must not have one start inside
+// it, the Export command: from a modal dialog's or the progress window's event loop the host can
+// deliver a command or an edit. While the guard is held, transfers are declined (a live one is
+// remembered and follows), and what hands itself to deferUntilPassEnds waits; at the guard's end both
+// happen as at a pass's end. Meant to be taken while no pass runs (the caller asked deferUntilPassEnds
+// first); taken inside a pass or another guard it changes nothing.
+class TransferGuard {
+public:
+    TransferGuard();
+    ~TransferGuard();
+    TransferGuard(const TransferGuard&) = delete;
+    TransferGuard& operator=(const TransferGuard&) = delete;
+
+private:
+    bool owner; // this guard took it and ends it
+};
 
 // Main thread. The host can deliver a command or an event while a pass runs, from the event loop of a
 // modal message or of the progress window inside it; such an entry must not reach the pass's state. It

@@ -3,6 +3,7 @@
 
 #include "vexac/Commands.hpp"
 
+#include "DirectLinker/SceneSync.hpp"
 #include "common_utils/analytics.hpp"
 #include "ui/Messages.hpp"
 #include "util/Log.hpp"
@@ -70,6 +71,10 @@ GSErrCode exportPackage(const API_MenuParams& params) {
     if (waitsForTransfer(&exportPackage, params)) {
         return NoError;
     }
+    // The export reads the model and drives the renderer's export session in its own progress window;
+    // a command or an edit delivered from a dialog's or that window's event loop waits for its end, as
+    // during a pass.
+    const renderlink::TransferGuard exporting;
     if (params.menuItemRef.itemIndex != cmd::ItemIndex || !IsIn3DWindow(true)) {
         return NoError;
     }

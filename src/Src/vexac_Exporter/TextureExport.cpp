@@ -101,9 +101,13 @@ TextureDataPtr writeTexture(const PendingTexture& pending) {
         std::copy_n(pixels.get(), mapPixels, pixMapMemory);
     }
 
+    // Only a file is replaced. A folder in the way stays as it is, empty or not: the write below then
+    // fails and the material goes without its texture until the folder is gone.
     const std::u16string& filePath = pending.record.filePath;
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(filePath), ignored);
+    if (!std::filesystem::is_directory(std::filesystem::path(filePath), ignored)) {
+        std::filesystem::remove(std::filesystem::path(filePath), ignored);
+    }
 
     GSErrCode written = APIERR_GENERAL;
     {
