@@ -153,6 +153,7 @@ ElementDatabase::ElementDatabase(Model initial, std::vector<CameraElement> camer
     for (const Element& element : model->elements) {
         modelElementTypes.emplace(element.guid, element.typeCode);
     }
+    lastGenId = highestGenIdLocked();
 }
 
 std::shared_ptr<const Model> ElementDatabase::snapshot() const {
@@ -239,16 +240,25 @@ std::uint32_t ElementDatabase::highestGenIdLocked() const {
     return highest;
 }
 
+// The host's modification stamp: one more than any it handed out before, in the scene or by an edit, so it
+// never goes back when the element holding the highest one is deleted.
+std::uint32_t ElementDatabase::nextGenIdLocked() const {
+    if (lastGenId == std::numeric_limits<std::uint32_t>::max()) {
+        throw HostError("the project has used up its generation ids");
+    }
+    return lastGenId + 1;
+}
+
 ElementChange ElementDatabase::move(const GS::Guid& guid, const ModelerAPI::Vector& delta) {
     std::lock_guard lock(databaseMutex);
-    const std::uint32_t genId = highestGenIdLocked() + 1;
+    const std::uint32_t genId = nextGenIdLocked();
     for (CameraElement& camera : cameraElements) {
         if (camera.guid == guid) {
             API_CameraType moved = camera.record;
             translate(moved, delta);
             requireFinite(moved, guid);
             camera.record = moved;
-            camera.genId = genId;
+            camera.genId = lastGenId = genId;
             return {APINotifyElement_Change, guid, API_CameraID, genId};
         }
     }
@@ -260,7 +270,7 @@ ElementChange ElementDatabase::move(const GS::Guid& guid, const ModelerAPI::Vect
     }
     translate(*it, delta);
     requireFinite(*it, guid);
-    it->genId = genId;
+    it->genId = lastGenId = genId;
     const ElementChange change{APINotifyElement_Change, guid, it->typeCode, genId};
     model = std::move(next);
     return change;
@@ -278,7 +288,7 @@ ElementChange ElementDatabase::copy(const GS::Guid& guid, const ModelerAPI::Vect
     if (newGuid.IsNull() || taken(newGuid)) {
         throw HostError("the GUID " + newGuid.ConvertToString() + " is already used");
     }
-    const std::uint32_t genId = highestGenIdLocked() + 1;
+    const std::uint32_t genId = nextGenIdLocked();
     for (const CameraElement& camera : cameraElements) {
         if (camera.guid == guid) {
             CameraElement added = camera;
@@ -287,6 +297,7 @@ ElementChange ElementDatabase::copy(const GS::Guid& guid, const ModelerAPI::Vect
             translate(added.record, delta);
             requireFinite(added.record, guid);
             cameraElements.push_back(added);
+            lastGenId = genId;
             return {APINotifyElement_New, newGuid, API_CameraID, genId};
         }
     }
@@ -305,6 +316,7 @@ ElementChange ElementDatabase::copy(const GS::Guid& guid, const ModelerAPI::Vect
     auto next = std::make_shared<Model>(*model);
     next->elements.push_back(std::move(added));
     model = std::move(next);
+    lastGenId = genId;
     return change;
 }
 

@@ -86,6 +86,7 @@ void Host::load(const std::filesystem::path& modulePath) {
 }
 
 void Host::attach(AddOnModule module) {
+    const AddOnCall call(*this);
     if (addOn != nullptr || activeHost() != nullptr) {
         throw HostError("an add-on is already loaded");
     }
@@ -139,10 +140,51 @@ void Host::attach(AddOnModule module) {
     pump();
 }
 
+Host::AddOnCall::AddOnCall(Host& owner) : host(owner), counted(owner.queue.isMainThread()) {
+    if (counted) {
+        ++host.addOnCallDepth;
+    }
+}
+
+Host::AddOnCall::~AddOnCall() {
+    if (!counted || --host.addOnCallDepth > 0 || !host.quitWaiting) {
+        return;
+    }
+    host.quitWaiting = false;
+    try {
+        if (host.addOn != nullptr) {
+            host.quit();
+        }
+    } catch (const std::exception& e) {
+        host.lines.add(LineKind::Error, std::string("quitting failed: ") + e.what());
+    }
+}
+
 void Host::quit() {
     if (addOn == nullptr) {
         throw HostError("no add-on is loaded");
     }
+    if (quitting) {
+        lines.add(LineKind::Host, "quit asked for while the host quits already");
+        return;
+    }
+    if (addOnCallDepth > 0 && queue.isMainThread()) {
+        // Unloading now would pull the module's code from under the add-on's own call.
+        if (!quitWaiting) {
+            quitWaiting = true;
+            lines.add(LineKind::Host,
+                      "quit asked for while the add-on works: the host quits when its call returns");
+        }
+        return;
+    }
+    quitWaiting = false;
+    struct Quitting {
+        bool& flag;
+        explicit Quitting(bool& f) : flag(f) { flag = true; }
+        ~Quitting() { flag = false; }
+        Quitting(const Quitting&) = delete;
+        Quitting& operator=(const Quitting&) = delete;
+    } const quittingNow(quitting);
     const auto guarded = [&](const char* what, auto action) {
         try {
             action();
@@ -211,6 +253,7 @@ void Host::requireProject(const char* action) const {
 }
 
 void Host::openProject() {
+    const AddOnCall call(*this);
     ProjectState opened;
     {
         std::lock_guard lock(stateMutex);
@@ -226,6 +269,7 @@ void Host::openProject() {
 }
 
 void Host::closeProject() {
+    const AddOnCall call(*this);
     requireProject("close");
     hub.fireProjectEvent(APINotify_Close);
     {
@@ -252,6 +296,7 @@ void Host::setProjectUntitled() {
 }
 
 void Host::saveProject(const std::string& path) {
+    const AddOnCall call(*this);
     requireProject("save");
     hub.fireProjectEvent(0x8); // APINotify_PreSave
     {
@@ -282,6 +327,7 @@ ProjectState Host::project() const {
 }
 
 void Host::switchWindow(API_WindowTypeID kind) {
+    const AddOnCall call(*this);
     requireProject("switch windows in");
     {
         std::lock_guard lock(stateMutex);
@@ -302,6 +348,7 @@ API_WindowTypeID Host::currentWindow() const {
 // ---------------------------------------------------------------- main-thread queue
 
 std::size_t Host::pump() {
+    const AddOnCall call(*this);
     if (!queue.isMainThread()) {
         throw HostError("the host pumps its task queue on its main thread only");
     }
@@ -309,6 +356,7 @@ std::size_t Host::pump() {
 }
 
 std::size_t Host::pumpFor(std::chrono::milliseconds duration) {
+    const AddOnCall call(*this);
     if (!queue.isMainThread()) {
         throw HostError("the host pumps its task queue on its main thread only");
     }
@@ -331,6 +379,7 @@ std::size_t Host::pumpFor(std::chrono::milliseconds duration) {
 }
 
 bool Host::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const AddOnCall call(*this);
     if (!queue.isMainThread()) {
         throw HostError("the host pumps its task queue on its main thread only");
     }

@@ -22,6 +22,7 @@ bool Host::isMenuItemEnabled(const MenuItem& item) const {
 }
 
 GSErrCode Host::runMenuCommand(std::string_view labelOrId) {
+    const AddOnCall call(*this);
     const MenuItem item = menuItem(labelOrId);
     const std::string name = quote(item.parsed.label) + " (" + std::to_string(item.listId) + ")";
     if (!isMenuItemEnabled(item)) {
@@ -42,6 +43,7 @@ GSErrCode Host::runMenuCommand(std::string_view labelOrId) {
 // ---------------------------------------------------------------- palettes
 
 void Host::clickPaletteItem(std::int16_t item) {
+    const AddOnCall call(*this);
     const std::vector<DG::Palette*> palettes = ui.visiblePalettes();
     if (palettes.empty()) {
         throw HostError("no palette is shown");
@@ -61,6 +63,7 @@ void Host::clickPaletteItem(std::int16_t item) {
 }
 
 void Host::closePalette() {
+    const AddOnCall call(*this);
     const std::vector<DG::Palette*> palettes = ui.visiblePalettes();
     if (palettes.empty()) {
         throw HostError("no palette is shown");
@@ -83,6 +86,7 @@ GS::Guid Host::newElementGuid() {
 }
 
 void Host::moveElement(const GS::Guid& guid, const ModelerAPI::Vector& delta) {
+    const AddOnCall call(*this);
     requireProject("edit");
     const ElementChange change = database.move(guid, delta);
     lines.add(LineKind::Edit, "move " + guid.ConvertToString() + " by " +
@@ -93,6 +97,7 @@ void Host::moveElement(const GS::Guid& guid, const ModelerAPI::Vector& delta) {
 
 GS::Guid Host::copyElement(const GS::Guid& guid, const ModelerAPI::Vector& delta,
                            std::optional<GS::Guid> newGuid) {
+    const AddOnCall call(*this);
     requireProject("edit");
     const GS::Guid target = newGuid ? *newGuid : newElementGuid();
     const ElementChange change = database.copy(guid, delta, target);
@@ -104,6 +109,7 @@ GS::Guid Host::copyElement(const GS::Guid& guid, const ModelerAPI::Vector& delta
 }
 
 void Host::deleteElement(const GS::Guid& guid) {
+    const AddOnCall call(*this);
     requireProject("edit");
     const ElementChange change = database.remove(guid);
     lines.add(LineKind::Edit, "delete " + guid.ConvertToString());
@@ -111,6 +117,7 @@ void Host::deleteElement(const GS::Guid& guid) {
 }
 
 void Host::changeMaterial(const std::string& nameOrIndex, const MaterialChange& change) {
+    const AddOnCall call(*this);
     requireProject("edit");
     const std::vector<API_Guid> changed = database.changeMaterial(nameOrIndex, change);
     lines.add(LineKind::Edit, "material " + quote(nameOrIndex) + ": " + change.describe() + " (" +
@@ -119,6 +126,7 @@ void Host::changeMaterial(const std::string& nameOrIndex, const MaterialChange& 
 }
 
 void Host::createMaterialFolder(const std::string& name) {
+    const AddOnCall call(*this);
     requireProject("edit");
     const API_Guid folder = materialFolders.create(name);
     lines.add(LineKind::Edit,
@@ -127,6 +135,7 @@ void Host::createMaterialFolder(const std::string& name) {
 }
 
 void Host::renameMaterialFolder(const std::string& name, const std::string& newName) {
+    const AddOnCall call(*this);
     requireProject("edit");
     const API_Guid folder = materialFolders.rename(name, newName);
     lines.add(LineKind::Edit, "material folder " + quote(name) + " renamed " + quote(newName));
@@ -136,6 +145,7 @@ void Host::renameMaterialFolder(const std::string& name, const std::string& newN
 // ---------------------------------------------------------------- the 3D view's camera
 
 void Host::moveCamera(const Modeler::Camera& newCamera) {
+    const AddOnCall call(*this);
     Modeler::SightPtr current;
     {
         std::lock_guard lock(stateMutex);

@@ -7,6 +7,7 @@
 #include <assimp/texture.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <stdexcept>
 
@@ -53,21 +54,71 @@ Data::Texture embeddedTexture(const aiTexture& embedded, const std::string& what
     return texture;
 }
 
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The entry of `folder` named `name`: the exact name when it exists, else the one that differs only in
+// letter case (the first in name order, should there be several), as a Windows host finds its files.
+std::optional<std::filesystem::path> entryAnyCase(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& name) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder / name, ec)) {
+        return folder / name;
+    }
+    const std::string wanted = lowerAscii(name.string());
+    std::optional<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path entry = it->path().filename();
+        if (lowerAscii(entry.string()) == wanted && (!found || entry < found->filename())) {
+            found = it->path();
+        }
+    }
+    return found;
+}
+
+// The regular file `relative` under `base`, each of its folders and its file name matched as entryAnyCase
+// does.
+std::optional<std::filesystem::path> fileAnyCase(const std::filesystem::path& base,
+                                                 const std::filesystem::path& relative) {
+    std::filesystem::path at = base;
+    for (const std::filesystem::path& part : relative) {
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            at /= part;
+            continue;
+        }
+        const auto entry = entryAnyCase(at, part);
+        if (!entry) {
+            return std::nullopt;
+        }
+        at = *entry;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(at, ec)) {
+        return std::nullopt;
+    }
+    return at;
+}
+
 // Texture files are looked up where the model says, relative to the model's folder, and then by file
-// name alone next to the model (exporters often write absolute paths of the author's machine).
+// name alone next to the model (exporters often write absolute paths of the author's machine). Models
+// written on Windows name their files in any letter case: a name that differs from the file's only in
+// case finds it, as it does on the host's file system.
 std::optional<std::filesystem::path> findTextureFile(const std::string& reference,
                                                      const std::filesystem::path& modelFolder) {
     std::string portable = reference;
     std::replace(portable.begin(), portable.end(), '\\', '/');
     const std::filesystem::path given(portable);
-    std::error_code ec;
-    for (const auto& candidate :
-         {given.is_absolute() ? given : modelFolder / given, modelFolder / given.filename()}) {
-        if (std::filesystem::is_regular_file(candidate, ec)) {
-            return candidate;
-        }
+    if (auto found = given.is_absolute() ? fileAnyCase(given.root_path(), given.relative_path())
+                                         : fileAnyCase(modelFolder, given)) {
+        return found;
     }
-    return std::nullopt;
+    return fileAnyCase(modelFolder, given.filename());
 }
 
 std::optional<Data::Texture> diffuseTexture(const aiScene& scene, const aiMaterial& material,

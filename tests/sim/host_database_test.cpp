@@ -88,6 +88,17 @@ TEST(HostDatabase, CopiesAndDeletesAnyElement) {
     EXPECT_THROW(database.remove(wallA), sim::HostError);
 }
 
+TEST(HostDatabase, AnEditPastTheLastGenerationIdIsRefused) {
+    sim::Scene scene = makeScene();
+    scene.model.elements[1].genId = UINT32_MAX; // a scene may hand out the last id itself
+    sim::ElementDatabase database(std::move(scene.model), std::move(scene.cameras));
+    EXPECT_THROW(database.move(wallA, {1, 0, 0}), sim::HostError); // an id of 0 would read as unchanged
+    EXPECT_THROW(database.copy(wallA, {}, GS::Guid(std::string_view("C0000000-0000-4000-8000-0000000000CC"))),
+                 sim::HostError);
+    EXPECT_EQ(database.snapshot()->elements[0].genId, 3u);
+    EXPECT_EQ(database.snapshot()->elements.size(), 3u);
+}
+
 TEST(HostDatabase, MaterialChangesByNameOrIndex) {
     sim::ElementDatabase database = makeDatabase();
     const auto ids =

@@ -130,6 +130,38 @@ TEST_F(FixtureHost, EditsRaiseGenerationIdsAboveTheHighestInTheModel) {
     EXPECT_EQ(host->model()->elements[0].bodies[0].vertices[0].z, 1.0);
 }
 
+// The host's modification stamps only grow: an add-on that keeps the highest generation id it has
+// seen must see every later edit as newer, whatever was deleted, re-created or reopened in between.
+TEST_F(FixtureHost, GenerationIdsNeverGoBackAfterDeletesOrReopening) {
+    start();
+    const GS::Guid copy{std::string_view("B0000000-0000-4000-8000-00000000000B")};
+    std::uint32_t highest = genIdOf(*host, wallB); // 5, the highest of the scene
+    const auto expectNewer = [&](std::uint32_t genId, const char* edit) {
+        EXPECT_GT(genId, highest) << edit;
+        highest = std::max(highest, genId);
+    };
+
+    host->moveElement(wallB, {1, 0, 0});
+    expectNewer(genIdOf(*host, wallB), "the moved wall");
+    host->deleteElement(wallB); // the element with the highest id goes
+    host->moveElement(wallA, {0, 1, 0});
+    expectNewer(genIdOf(*host, wallA), "a wall moved after the delete");
+
+    host->copyElement(slab, {}, copy);
+    expectNewer(genIdOf(*host, copy), "a copy");
+    host->deleteElement(copy);
+    host->copyElement(slab, {}, copy); // the same element made again, as an undo of the delete makes it
+    expectNewer(genIdOf(*host, copy), "the copy made again");
+
+    host->closeProject();
+    host->openProject();
+    host->moveElement(slab, {0, 0, 1});
+    expectNewer(genIdOf(*host, slab), "an edit after reopening");
+    host->moveElement(host_test::cameraOne, {1, 0, 0});
+    const auto cameras = host->elements().cameras();
+    expectNewer(cameras.front().genId, "a camera element");
+}
+
 TEST_F(FixtureHost, EditsOfUnknownElementsFail) {
     start();
     const GS::Guid unknown{std::string_view("DEAD0000-0000-4000-8000-000000000000")};

@@ -5,6 +5,7 @@
 #include "sim/MainThreadQueue.hpp"
 #include "sim/ProgressWindow.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -122,6 +123,39 @@ TEST_F(FixtureHost, AScenarioCanCancelTheProgressWindow) {
     EXPECT_TRUE(host->transcript().contains(sim::LineKind::Progress, "phase \"counting\", maximum 5"));
     EXPECT_TRUE(host->transcript().contains(sim::LineKind::Progress, "cancel pressed"));
     EXPECT_FALSE(host->progressWindow().isOpen());
+}
+
+// A quit that reaches the host from the progress window's event loop, inside the add-on's command: the
+// host does not unload the module under the add-on's own call. The command goes on whole, and the quit
+// follows once it has returned.
+TEST_F(FixtureHost, AQuitInsideTheAddOnsCommandWaitsUntilTheCommandReturns) {
+    start();
+    host->progressWindow().whenPhaseStarts("counting", [&] {
+        host->quit();
+        EXPECT_TRUE(host->hasAddOn());
+        EXPECT_TRUE(host->isQuitWaiting());
+        host->quit(); // asked twice, it still quits once
+    });
+    EXPECT_EQ(host->runMenuCommand("Progress"), NoError);
+    EXPECT_FALSE(host->hasAddOn());
+    EXPECT_FALSE(host->isQuitWaiting());
+    EXPECT_EQ(errorCount(), 0u);
+
+    const sim::Transcript& lines = host->transcript();
+    const auto asked = lines.find(sim::LineKind::Host, "quit asked for while the add-on works");
+    ASSERT_TRUE(asked);
+    const auto windowClosed = lines.find(sim::LineKind::Progress, "close", *asked);
+    const auto commandReturned = lines.find(sim::LineKind::Menu, "\"Progress\" (", *asked);
+    const auto quitEvent = lines.find(sim::LineKind::Event, "APINotify_Quit", *asked);
+    const auto freed = lines.find(sim::LineKind::AddOn, "FreeData -> 0", *asked);
+    ASSERT_TRUE(windowClosed && commandReturned && quitEvent && freed) << lines.str();
+    EXPECT_LT(*windowClosed, *commandReturned);
+    EXPECT_LT(*commandReturned, *quitEvent);
+    EXPECT_LT(*quitEvent, *freed);
+    const std::vector<std::string> addOnLines = lines.texts(sim::LineKind::AddOn, *asked);
+    EXPECT_EQ(std::count_if(addOnLines.begin(), addOnLines.end(),
+                            [](const std::string& text) { return text.starts_with("FreeData"); }),
+              1); // asked twice, quit once
 }
 
 TEST(HostProgress, ACancelStaysPressedUntilTheWindowCloses) {

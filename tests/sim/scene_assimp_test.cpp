@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <numbers>
 #include <set>
 
@@ -211,6 +212,53 @@ TEST(ObjImportTextures, MissingTextureLeavesTheMaterialUntextured) {
     EXPECT_EQ(materialOf(scene, polygon).name.ToUtf8(), "Stone");
     EXPECT_FALSE(materialOf(scene, polygon).texture.has_value());
 }
+
+// A model written on Windows names its texture files in any letter case; the host finds them whatever
+// the case of the files and folders on disk, and an exact match comes first.
+struct TextureCaseCase {
+    const char* what;
+    const char* reference; // as the model names the texture
+    const char* onDisk;    // where the picture is, relative to the model's folder
+    const char* decoy;     // another file that a case-insensitive match could take instead, or ""
+};
+
+class TextureFileCase : public ::testing::TestWithParam<TextureCaseCase> {};
+
+TEST_P(TextureFileCase, IsFoundAsAWindowsHostFindsIt) {
+    const TextureCaseCase& param = GetParam();
+    TempDir dir;
+    scene_test::writeSmallPng(dir, param.onDisk);
+    if (*param.decoy != '\0') {
+        dir.write(param.decoy, "not a picture");
+    }
+    dir.write("m.mtl", std::string("newmtl Stone\nmap_Kd ") + param.reference + "\n");
+    const auto scene = sim::loadScene(
+        dir.write("m.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Stone\nf 1 2 3\n"));
+    const auto& material = materialOf(scene, scene.model.elements.at(0).bodies.at(0).polygons.at(0));
+    ASSERT_TRUE(material.texture.has_value()) << param.reference;
+    EXPECT_EQ(material.texture->pixelXSize, 3);
+    EXPECT_EQ(material.texture->pixels.size(), 6u);
+    EXPECT_EQ(material.texture->name.ToUtf8(), param.reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextureFileCase,
+    ::testing::Values(
+        TextureCaseCase{"upper case name, lower case file", "SMALL.PNG", "small.png", ""},
+        TextureCaseCase{"lower case name, upper case file", "cwall02.png", "CWALL02.PNG", ""},
+        TextureCaseCase{"folder and file in another case", "Maps/Brick.Png", "maps/brick.png", ""},
+        TextureCaseCase{"author's absolute path, file next to the model", "C:\\Work\\MAPS\\Brick.PNG",
+                        "brick.png", ""},
+        TextureCaseCase{"exact match before another case", "small.png", "small.png", "SMALL.PNG"},
+        TextureCaseCase{"exact folder before another case", "maps/small.png", "maps/small.png",
+                        "MAPS/small.png"}),
+    [](const ::testing::TestParamInfo<TextureCaseCase>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 TEST(AssimpImportErrors, UnreadableFileIsRefused) {
     TempDir dir;

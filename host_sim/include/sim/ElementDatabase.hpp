@@ -64,8 +64,9 @@ public:
     std::optional<API_ElemTypeID> typeOf(const GS::Guid& guid) const;
     std::uint32_t highestGenId() const;
 
-    // Edits; each returns the event the host reports. Moving or adding raises the element's generation
-    // id to the highest in the database plus one. Throw HostError for an unknown GUID.
+    // Edits; each returns the event the host reports. Moving or adding gives the element a generation id
+    // above every one handed out before (in the scene or by an edit, deleted elements included): the ids
+    // only grow, also across a project closed and opened again. Throw HostError for an unknown GUID.
     ElementChange move(const GS::Guid& guid, const ModelerAPI::Vector& delta);
     ElementChange copy(const GS::Guid& guid, const ModelerAPI::Vector& delta, const GS::Guid& newGuid);
     ElementChange remove(const GS::Guid& guid);
@@ -77,10 +78,12 @@ public:
 
 private:
     std::uint32_t highestGenIdLocked() const;
+    std::uint32_t nextGenIdLocked() const;
 
-    mutable std::mutex databaseMutex; // guards model and cameraElements (workers export the model)
+    mutable std::mutex databaseMutex; // guards model, cameraElements and lastGenId (workers export the model)
     std::shared_ptr<const ModelerAPI::Data::Model> model;
     std::vector<CameraElement> cameraElements;
+    std::uint32_t lastGenId = 0; // the highest generation id handed out so far
     // The model elements' types by GUID: answers typeOf without a walk over the model, which large
     // models (observers attached to every element) would make quadratic.
     std::map<GS::Guid, API_ElemTypeID> modelElementTypes;

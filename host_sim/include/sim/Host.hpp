@@ -78,8 +78,11 @@ public:
     // The same for a module given as functions and resources (linked into the process).
     void attach(AddOnModule module);
     // Runs the main-thread tasks, closes the project (APINotify_Close), sends APINotify_Quit, calls
-    // FreeData and unloads the module.
+    // FreeData and unloads the module. Asked for while the add-on's code runs (a step from the progress
+    // window's event loop inside the add-on's request), the quit waits until the host's call into the
+    // add-on has returned, as the host never unloads a module from inside the module's own call.
     void quit();
+    bool isQuitWaiting() const { return quitWaiting; }
     bool hasAddOn() const { return addOn != nullptr; }
     const EntryPointResults& entryPoints() const { return entryResults; }
     GSResModule resourceModule() const { return resModule; }
@@ -153,6 +156,20 @@ public:
 private:
     friend class HostCalls; // the function table's entries
 
+    // One call of the host into the add-on on the main thread: a command, a palette click, an event, the
+    // main-thread tasks, an entry point. When the outermost one ends, a quit that waited for it runs.
+    class AddOnCall {
+    public:
+        explicit AddOnCall(Host& host);
+        ~AddOnCall();
+        AddOnCall(const AddOnCall&) = delete;
+        AddOnCall& operator=(const AddOnCall&) = delete;
+
+    private:
+        Host& host;
+        bool counted; // made on the main thread
+    };
+
     void requireProject(const char* action) const;
     void unloadAddOn();
     std::size_t finishPump(std::size_t ran);
@@ -182,6 +199,10 @@ private:
     GSResModule resModule = InvalidResModule;
     EntryPointResults entryResults;
     std::uint32_t copyCounter = 0;
+    // Main thread only.
+    int addOnCallDepth = 0;   // host calls into the add-on under way (AddOnCall)
+    bool quitWaiting = false; // a quit asked for inside one of them
+    bool quitting = false;
 };
 
 } // namespace sim
