@@ -204,6 +204,7 @@ void Responder::RunModal(DG::ModalDialog& dialog) {
     }
     const std::size_t index = addRecord(record);
     transcript.add(LineKind::Dialog, line);
+    runOpenActions(record);
 
     int actions = 0;
     while (!dialog.IsCloseRequested()) {
@@ -310,6 +311,7 @@ std::int16_t Responder::Alert(const DG::AlertRequest& alert) {
             line += " [" + button->ToUtf8() + "]";
         }
     }
+    runOpenActions(record);
     std::string mismatch;
     std::int16_t chosen = 1;
     bool byDefault = true;
@@ -393,6 +395,49 @@ std::optional<IO::Location> Responder::ChooseFolder(const DG::FolderDialog& dial
         return std::nullopt;
     }
     return IO::Location(*chosen);
+}
+
+void Responder::whenDialogOpens(std::int16_t id, std::function<void()> action) {
+    std::lock_guard lock(responderMutex);
+    openActions.push_back(OpenAction{DialogRecord::Kind::Modal, id, {}, std::move(action)});
+}
+
+void Responder::whenAlertOpens(std::string text, std::function<void()> action) {
+    std::lock_guard lock(responderMutex);
+    openActions.push_back(OpenAction{DialogRecord::Kind::Alert, 0, std::move(text), std::move(action)});
+}
+
+std::vector<std::string> Responder::dropOpenActions() {
+    std::lock_guard lock(responderMutex);
+    std::vector<std::string> windows;
+    for (const OpenAction& waiting : openActions) {
+        windows.push_back(waiting.kind == DialogRecord::Kind::Modal ? "dialog " + std::to_string(waiting.id)
+                                                                    : "alert " + quote(waiting.text));
+    }
+    openActions.clear();
+    return windows;
+}
+
+void Responder::runOpenActions(const DialogRecord& shown) {
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard lock(responderMutex);
+        const auto fits = [&](const OpenAction& waiting) {
+            return waiting.kind == shown.kind &&
+                   (shown.kind == DialogRecord::Kind::Modal ? waiting.id == shown.id
+                                                            : shown.mentions(waiting.text));
+        };
+        for (OpenAction& waiting : openActions) {
+            if (fits(waiting)) {
+                due.push_back(std::move(waiting.action));
+            }
+        }
+        std::erase_if(openActions, fits);
+    }
+    // Outside the lock: the actions show windows and answer them in turn.
+    for (const std::function<void()>& action : due) {
+        action();
+    }
 }
 
 void Responder::queueAnswer(Answer answer) {

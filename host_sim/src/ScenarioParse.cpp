@@ -224,25 +224,60 @@ using Parser = std::function<StepAction(const Words&)>;
 
 const std::map<std::string, Parser>& parsers();
 
-// during-progress "PHASE" STEP...: the step runs when the add-on next starts that progress phase.
-StepAction parseDuringProgress(const Words& words) {
-    if (words.size() < 3) {
-        bad("usage: during-progress \"PHASE\" STEP...");
-    }
+bool isDuringCommand(const std::string& word) {
+    return word == "during-progress" || word == "during-dialog" || word == "during-alert";
+}
+
+// The step of a during-... command: its words from words[2] on. `nested` says why another during-...
+// cannot be that step.
+std::shared_ptr<const Step> parseInnerStep(const Words& words, const std::string& command,
+                                           const std::string& nested) {
     const Words innerWords(words.begin() + 2, words.end());
     const auto parser = parsers().find(innerWords.front());
     if (parser == parsers().end()) {
-        bad("during-progress: unknown command " + quote(innerWords.front()));
+        bad(command + ": unknown command " + quote(innerWords.front()));
     }
-    if (innerWords.front() == "during-progress") {
-        bad("during-progress: the step run during a phase cannot wait for another");
+    if (isDuringCommand(innerWords.front())) {
+        bad(command + ": " + nested);
     }
     auto inner = std::make_shared<Step>();
     for (const std::string& word : innerWords) {
         inner->source += (inner->source.empty() ? "" : " ") + word;
     }
     inner->action = parser->second(innerWords);
-    return step::DuringProgress{words[1], std::move(inner)};
+    return inner;
+}
+
+// during-progress "PHASE" STEP...: the step runs when the add-on next starts that progress phase.
+StepAction parseDuringProgress(const Words& words) {
+    if (words.size() < 3) {
+        bad("usage: during-progress \"PHASE\" STEP...");
+    }
+    return step::DuringProgress{
+        words[1],
+        parseInnerStep(words, "during-progress", "the step run during a phase cannot wait for another")};
+}
+
+// during-dialog ID STEP...: the step runs when a modal dialog ID next opens, before it is answered.
+StepAction parseDuringDialog(const Words& words) {
+    if (words.size() < 3) {
+        bad("usage: during-dialog ID STEP...");
+    }
+    const auto id = std::int16_t(parseInteger(words[1], "dialog id", 1, 32767));
+    return step::DuringDialog{id,
+                              parseInnerStep(words, "during-dialog",
+                                             "the step run while a dialog is open cannot wait for another")};
+}
+
+// during-alert "TEXT" STEP...: the step runs when an alert mentioning TEXT next opens, before it is
+// answered.
+StepAction parseDuringAlert(const Words& words) {
+    if (words.size() < 3) {
+        bad("usage: during-alert \"TEXT\" STEP...");
+    }
+    return step::DuringAlert{
+        words[1],
+        parseInnerStep(words, "during-alert", "the step run while an alert is open cannot wait for another")};
 }
 
 const std::map<std::string, Parser>& parsers() {
@@ -315,6 +350,8 @@ const std::map<std::string, Parser>& parsers() {
          }},
         {"answer", parseAnswer},
         {"during-progress", parseDuringProgress},
+        {"during-dialog", parseDuringDialog},
+        {"during-alert", parseDuringAlert},
         {"cancel-progress",
          [](const Words& w) -> StepAction {
              if (w.size() == 1) {

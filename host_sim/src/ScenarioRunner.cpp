@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace sim {
 
@@ -77,6 +78,9 @@ ScenarioResult ScenarioRunner::run(const Scenario& scenario) {
         std::string failure;
         try {
             execute(step);
+            if (std::exchange(quitWaiting, false)) {
+                host.quit();
+            }
             host.pump();
         } catch (const std::exception& e) {
             failure = e.what();
@@ -105,6 +109,16 @@ ScenarioResult ScenarioRunner::run(const Scenario& scenario) {
         lines.add(LineKind::Script, "FAILED: " + result.message);
         return result;
     }
+    if (const std::vector<std::string> windows = host.responder().dropOpenActions(); !windows.empty()) {
+        std::string list;
+        for (const std::string& window : windows) {
+            list += (list.empty() ? "" : ", ") + window;
+        }
+        result.passed = false;
+        result.message = "window(s) never opened: " + list;
+        lines.add(LineKind::Script, "FAILED: " + result.message);
+        return result;
+    }
     if (const std::vector<Answer> unused = host.responder().dropAnswers(); !unused.empty()) {
         std::string list;
         for (const Answer& answer : unused) {
@@ -119,6 +133,22 @@ ScenarioResult ScenarioRunner::run(const Scenario& scenario) {
     return result;
 }
 
+std::function<void()> ScenarioRunner::fromEventLoop(int line, std::string when,
+                                                    std::shared_ptr<const Step> inner) {
+    // Runs inside the add-on's request: nothing may be thrown back into the add-on.
+    return [this, line, when = std::move(when), inner = std::move(inner)] {
+        Transcript& lines = host.transcript();
+        lines.add(LineKind::Script, std::to_string(line) + ": " + when + ": " + inner->source);
+        ++eventLoopDepth;
+        try {
+            execute(*inner);
+        } catch (const std::exception& e) {
+            lines.add(LineKind::Error, when + ": " + std::string(e.what()));
+        }
+        --eventLoopDepth;
+    };
+}
+
 void ScenarioRunner::execute(const Step& current) {
     std::visit(
         Overloaded{
@@ -128,7 +158,17 @@ void ScenarioRunner::execute(const Step& current) {
             [&](const step::Window& s) { host.switchWindow(s.kind); },
             [&](const step::Open&) { host.openProject(); },
             [&](const step::Close&) { host.closeProject(); },
-            [&](const step::Quit&) { host.quit(); },
+            [&](const step::Quit&) {
+                if (eventLoopDepth > 0) {
+                    // The add-on's code is on the stack below this loop: the module cannot go now.
+                    quitWaiting = true;
+                    host.transcript().add(LineKind::Host,
+                                          "quit asked for from an event loop inside the add-on: the host "
+                                          "quits once the add-on's call has returned");
+                    return;
+                }
+                host.quit();
+            },
             [&](const step::ProjectUntitled&) { host.setProjectUntitled(); },
             [&](const step::ProjectSave& s) { host.saveProject(s.path); },
             [&](const step::ProjectTeam& s) { host.setTeamProject(s.location); },
@@ -152,17 +192,18 @@ void ScenarioRunner::execute(const Step& current) {
             [&](const step::AnswerNext& s) { host.answer(s.answer); },
             [&](const step::CancelProgress& s) { host.cancelProgress(s.after); },
             [&](const step::DuringProgress& s) {
-                // Runs inside the add-on's request: nothing may be thrown back into the add-on.
-                host.progressWindow().whenPhaseStarts(s.phase, [this, inner = s.inner, line = current.line] {
-                    Transcript& lines = host.transcript();
-                    lines.add(LineKind::Script,
-                              std::to_string(line) + ": during the phase: " + inner->source);
-                    try {
-                        execute(*inner);
-                    } catch (const std::exception& e) {
-                        lines.add(LineKind::Error, "during the phase: " + std::string(e.what()));
-                    }
-                });
+                host.progressWindow().whenPhaseStarts(
+                    s.phase, fromEventLoop(current.line, "during the phase", s.inner));
+            },
+            [&](const step::DuringDialog& s) {
+                host.responder().whenDialogOpens(
+                    s.id, fromEventLoop(current.line, "while dialog " + std::to_string(s.id) + " is open",
+                                        s.inner));
+            },
+            [&](const step::DuringAlert& s) {
+                host.responder().whenAlertOpens(
+                    s.text,
+                    fromEventLoop(current.line, "while the alert " + quote(s.text) + " is open", s.inner));
             },
             [&](const step::ExpectMenu& s) {
                 const MenuItem item = host.menuItem(s.item);

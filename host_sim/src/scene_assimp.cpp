@@ -2,6 +2,7 @@
 // element, lights become elements without geometry and cameras become camera elements. assimp hands
 // scenes over with the y axis up; the host's world has z up, so everything is turned accordingly.
 
+#include "ImportMemoryBudget.hpp"
 #include "InputChecks.hpp"
 #include "scene_internal.hpp"
 #include "scene_polygons.hpp"
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <ranges>
 #include <stdexcept>
 
@@ -337,8 +339,24 @@ CameraElement convertCamera(const aiScene& scene, const aiCamera& source, unsign
 Scene importAssimpScene(const std::filesystem::path& file) {
     detail::requireImportableFile(file);
     Assimp::Importer importer;
-    const aiScene* imported =
-        importer.ReadFile(file.string(), aiProcess_GenSmoothNormals | aiProcess_ValidateDataStructure);
+    const aiScene* imported = nullptr;
+    {
+        // assimp allocates what a file's header claims before it reads the data: a header claiming
+        // billions of vertices would take the machine's memory. Its reading gets the loader's limit.
+        const std::uint64_t limit = detail::sceneMemoryLimit();
+        const detail::ImportMemoryBudget budget(limit);
+        try {
+            imported = importer.ReadFile(file.string(),
+                                         aiProcess_GenSmoothNormals | aiProcess_ValidateDataStructure);
+        } catch (const std::bad_alloc&) {
+            imported = nullptr;
+        }
+        if (budget.exceeded()) {
+            throw std::runtime_error(file.string() + ": reading it would take more than " +
+                                     std::to_string(limit >> 20) +
+                                     " MB in the host's memory (the loader's limit); not loaded");
+        }
+    }
     if (imported == nullptr || imported->mRootNode == nullptr) {
         throw std::runtime_error(file.string() + ": cannot import: " + importer.GetErrorString());
     }

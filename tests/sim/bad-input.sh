@@ -22,16 +22,28 @@ printf '{"materials": [{"name": "A", "texture": {"image": "pipe.png"}}]}\n' > pi
 printf 'o Far\nv 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n' > far.obj
 printf 'camera 0 0 0 1 0 0 1e308deg\n' > overflow.txt
 printf '{"renderStatus": 4294967296}\n' > wide.json
+# An OFF header that claims four billion vertices and faces in a file of a few bytes.
+printf 'OFF\n4000000000 4000000000 0\n0 0 0\n3 0 0 0\n' > claims-billions.off
+# The same run with the address space bounded, as `ulimit -v` does: a host that allocated what the
+# header claims is refused by the system (a plain out-of-memory failure) instead of taking the machine.
+if grep -q __asan_init "$sim"; then
+    # The address sanitizer reserves terabytes of address space: its allocator's own limit bounds the run.
+    printf '#!/usr/bin/env bash\nexport ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}malloc_limit_mb=3000:allocator_may_return_null=1"\nexec "$@"\n' > bounded
+else
+    printf '#!/usr/bin/env bash\nulimit -v 3000000 && exec "$@"\n' > bounded
+fi
+chmod +x bounded
 mkfifo pipe.json pipe.txt pipe.png
 mkdir folder
 
 failures=0
+wrapper=""
 # expect STATUS TEXT ARGS...: vexac-sim ARGS exits with STATUS and says TEXT on its error output.
 expect() {
     local status=$1 text=$2
     shift 2
     local actual=0
-    timeout 60 "$sim" --quiet "$@" > out.txt 2> err.txt || actual=$?
+    timeout 60 $wrapper "$sim" --quiet "$@" > out.txt 2> err.txt || actual=$?
     if [ "$actual" -ne "$status" ] || ! grep -qF -- "$text" err.txt; then
         echo "FAILED: vexac-sim $* exited with $actual (expected $status) and said:"
         head -c 2000 err.txt
@@ -62,6 +74,10 @@ expect 2 "renderer configuration absent.json: No such file" --scene good.json --
 expect 2 "renderer configuration folder: is a directory" --scene good.json --script good.txt --renderer-config folder
 # Well-formed JSON with a value the stand-in refuses: found when the add-on first calls the renderer.
 expect 2 "wide.json: \"renderStatus\" must be a 32-bit integer" --scene good.json --script good.txt --renderer-config wide.json
+# The loader's own limit refuses the import at its first allocation, whatever the address space allows.
+wrapper=./bounded
+expect 2 "claims-billions.off: reading it would take more than" --scene claims-billions.off
+wrapper=""
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"

@@ -218,6 +218,17 @@ TEST_F(SceneMemoryLimit, FilesTooLargeToReadAreRefusedBeforeReading) {
     expectParts(refusal([&] { sim::loadScene(json); }), {"big.json", "bytes, more than the limit"});
 }
 
+TEST_F(SceneMemoryLimit, HeadersClaimingMoreThanTheLimitAreRefusedBeforeTheMemoryIsTaken) {
+    TempDir dir;
+    // Two million vertices claimed, one given: assimp allocates what the header claims before reading.
+    const auto claims = dir.write("claims.off", "OFF\n2000000 1 0\n0 0 0\n3 0 0 0\n");
+    const auto small = dir.write("small.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    sim::setSceneMemoryLimit(std::uint64_t{4} << 20);
+    expectParts(refusal([&] { sim::loadScene(claims); }),
+                {"claims.off", "reading it would take more than 4 MB", "not loaded"});
+    EXPECT_EQ(sim::loadScene(small).model.elements.size(), 1u) << "a model within the limit is read";
+}
+
 TEST(BadEdits, MovesThatLeaveTheFiniteRangeAreRefusedAndChangeNothing) {
     ModelerAPI::Data::Model model;
     ModelerAPI::Data::Element wall;

@@ -157,6 +157,15 @@ TEST(HostScenario, ReportsMistakesWithTheirLineNumber) {
         {"during-progress a during-progress b open",
          "bad.txt:1: during-progress: the step run during a phase"},
         {"during-progress phase menu", "bad.txt:1: usage: menu LABEL|ID"},
+        {"during-progress a during-alert b open", "bad.txt:1: during-progress: the step run during a phase"},
+        {"during-dialog 32611", "bad.txt:1: usage: during-dialog ID STEP..."},
+        {"during-dialog message echo x", "bad.txt:1: dialog id"},
+        {"during-dialog 32611 during-dialog 32611 open",
+         "bad.txt:1: during-dialog: the step run while a dialog is open cannot wait for another"},
+        {"during-alert \"Notice\"", "bad.txt:1: usage: during-alert \"TEXT\" STEP..."},
+        {"during-alert Notice frobnicate", "bad.txt:1: during-alert: unknown command \"frobnicate\""},
+        {"during-alert Notice during-progress p open",
+         "bad.txt:1: during-alert: the step run while an alert is open cannot wait for another"},
     };
     for (const Case& c : cases) {
         scenario_test::expectRefused(c.script, c.message);
@@ -201,6 +210,41 @@ expect-no-transcript "no host wrote this"
     EXPECT_NE(journal.find("floor only"), std::string::npos);
 }
 
+// The steps given for a window run once it is shown and before it is answered, all of them in order;
+// a quit among them waits until the add-on's call has returned.
+TEST_F(FixtureHost, StepsRunFromAnOpenDialogOrAlertBeforeItIsAnswered) {
+    start();
+    sim::ScenarioRunner runner(*host);
+    const sim::ScenarioResult result = runner.run(sim::parseScenario(R"(
+during-dialog 32050 echo "first inside the message"
+during-dialog 32050 menu Report
+during-alert "Report" echo "inside the report"
+menu "Show Message"
+during-dialog 32050 quit
+menu "Show Message"
+expect-transcript "FreeData"
+)",
+                                                                     "modal.txt"));
+    ASSERT_TRUE(result.passed) << result.message << "\n" << host->transcript().str();
+    const sim::Transcript& lines = host->transcript();
+    using sim::LineKind;
+    const auto at = [&](LineKind kind, std::string_view text, std::size_t from = 0) {
+        const std::optional<std::size_t> index = lines.find(kind, text, from);
+        EXPECT_TRUE(index.has_value()) << text;
+        return index.value_or(0);
+    };
+    const std::size_t shown = at(LineKind::Dialog, "32050 \"Fixture Message\"");
+    const std::size_t first = at(LineKind::Script, "2: while dialog 32050 is open: echo", shown);
+    const std::size_t report = at(LineKind::Alert, "\"Report\"", first);
+    EXPECT_LT(at(LineKind::Script, "inside the report", first), report) << "before the alert's answer";
+    EXPECT_LT(report, at(LineKind::Dialog, "32050: click 1", shown)) << "the dialog answered afterwards";
+
+    const std::size_t second = at(LineKind::Dialog, "32050 \"Fixture Message\"", report);
+    const std::size_t asked = at(LineKind::Host, "quit asked for from an event loop", second);
+    EXPECT_LT(at(LineKind::Dialog, "32050 closed", asked), at(LineKind::AddOn, "FreeData", asked))
+        << "the add-on's call returned before it was unloaded";
+}
+
 TEST_F(FixtureHost, AFailedStepStopsTheScenario) {
     struct Case {
         const char* name;
@@ -221,6 +265,12 @@ TEST_F(FixtureHost, AFailedStepStopsTheScenario) {
          "a transcript line mentions \"Fixture Message\""},
         {"phase never started", "during-progress \"no such phase\" echo \"too late\"", 0,
          "progress phase(s) never started: \"no such phase\""},
+        {"window never opened",
+         "during-dialog 32611 echo \"x\"\nduring-alert \"Nope\" echo \"y\"\nmenu Report", 0,
+         "window(s) never opened: dialog 32611, alert \"Nope\""},
+        {"failure while a dialog is open",
+         "during-dialog 32050 expect-menu Report disabled\nmenu \"Show Message\"", 2,
+         "while dialog 32050 is open: expected the menu item \"Report\" disabled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -89,7 +90,25 @@ public:
 
     ResponderDefaults& defaults() { return config; }
 
+    // Work run from a modal window's event loop (the scenario's during-dialog and during-alert): when a
+    // modal dialog `id` next opens, or an alert whose title, a text or a button contains `text`, once it
+    // is shown and before it takes its first answer. Every waiting action that fits runs then, in the
+    // order they were given, on the thread that showed the window.
+    void whenDialogOpens(std::int16_t id, std::function<void()> action);
+    void whenAlertOpens(std::string text, std::function<void()> action);
+    // Drops the actions still waiting and describes their windows ("dialog 32611", "alert "Notice"").
+    std::vector<std::string> dropOpenActions();
+
 private:
+    struct OpenAction {
+        DialogRecord::Kind kind = DialogRecord::Kind::Modal;
+        std::int16_t id = 0;
+        std::string text;
+        std::function<void()> action;
+    };
+    // Takes the waiting actions that fit this window, then runs them.
+    void runOpenActions(const DialogRecord& shown);
+
     std::optional<Answer> takeAnswer(std::initializer_list<Answer::Kind> fitting, std::string* mismatch);
     // Writes the error line for a window asked for off the main thread; true when it is refused.
     bool refusedOffMainThread(const std::string& what);
@@ -104,6 +123,7 @@ private:
     std::deque<Answer> answers;
     std::vector<DialogRecord> dialogs;
     std::vector<DG::Palette*> palettes;
+    std::vector<OpenAction> openActions;
 };
 
 } // namespace sim

@@ -108,6 +108,17 @@ struct DuringProgress {
     std::string phase;
     std::shared_ptr<const Step> inner;
 };
+// Another step, run from a modal window's event loop: when a modal dialog `id` next opens, before it is
+// answered.
+struct DuringDialog {
+    std::int16_t id = 0;
+    std::shared_ptr<const Step> inner;
+};
+// The same for the next alert whose title, a text or a button contains `text`.
+struct DuringAlert {
+    std::string text;
+    std::shared_ptr<const Step> inner;
+};
 struct ExpectMenu {
     std::string item;
     ItemState state = ItemState::Enabled;
@@ -218,18 +229,17 @@ struct ExpectViewObservers {
 };
 } // namespace step
 
-using StepAction =
-    std::variant<step::Menu, step::PaletteClick, step::PaletteClose, step::Window, step::Open, step::Close,
-                 step::Quit, step::ProjectUntitled, step::ProjectSave, step::ProjectTeam, step::Move,
-                 step::Copy, step::Delete, step::Material, step::MaterialFolder, step::Camera, step::Wait,
-                 step::AnswerNext, step::CancelProgress, step::DuringProgress, step::ExpectMenu,
-                 step::ExpectDialog, step::ExpectAlert, step::ExpectFile, step::ExpectPalette,
-                 step::ExpectTranscript, step::Echo, step::RendererSet, step::ExpectNode, step::ExpectNodes,
-                 step::ExpectPass, step::ExpectNoPass, step::ExpectPasses, step::ExpectPassThread,
-                 step::ExpectSyncMode, step::ExpectRenderPath, step::ExpectFileText, step::ExpectArchive,
-                 step::ServicesUpdate, step::ExpectRequest, step::ExpectOpened, step::Snapshot,
-                 step::ExpectCamera, step::ExpectCameraPoses, step::ExpectSceneSends, step::ExpectScenes,
-                 step::ExpectScene, step::ExpectLights, step::ExpectLightsFile, step::ExpectViewObservers>;
+using StepAction = std::variant<
+    step::Menu, step::PaletteClick, step::PaletteClose, step::Window, step::Open, step::Close, step::Quit,
+    step::ProjectUntitled, step::ProjectSave, step::ProjectTeam, step::Move, step::Copy, step::Delete,
+    step::Material, step::MaterialFolder, step::Camera, step::Wait, step::AnswerNext, step::CancelProgress,
+    step::DuringProgress, step::DuringDialog, step::DuringAlert, step::ExpectMenu, step::ExpectDialog,
+    step::ExpectAlert, step::ExpectFile, step::ExpectPalette, step::ExpectTranscript, step::Echo,
+    step::RendererSet, step::ExpectNode, step::ExpectNodes, step::ExpectPass, step::ExpectNoPass,
+    step::ExpectPasses, step::ExpectPassThread, step::ExpectSyncMode, step::ExpectRenderPath,
+    step::ExpectFileText, step::ExpectArchive, step::ServicesUpdate, step::ExpectRequest, step::ExpectOpened,
+    step::Snapshot, step::ExpectCamera, step::ExpectCameraPoses, step::ExpectSceneSends, step::ExpectScenes,
+    step::ExpectScene, step::ExpectLights, step::ExpectLightsFile, step::ExpectViewObservers>;
 
 struct Step {
     int line = 0;

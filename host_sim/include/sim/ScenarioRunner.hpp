@@ -8,6 +8,8 @@
 #include "sim/Scenario.hpp"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace sim {
@@ -30,12 +32,17 @@ public:
 private:
     // Carries out one step; throws HostError (or another exception) when it fails.
     void execute(const Step& step);
+    // The work a during-... step hands to the host: `inner`, run from an event loop inside the add-on's
+    // call; its failure becomes an error line that fails the step that is running.
+    std::function<void()> fromEventLoop(int line, std::string when, std::shared_ptr<const Step> inner);
 
     Host& host;
     FakeServices* services = nullptr;
     std::size_t dialogCursor = 0; // records before this index have been matched by expect-dialog
     std::size_t alertCursor = 0;  // the same for expect-alert
     std::size_t passCursor = 0;   // renderer passes before this index have been checked by expect-pass
+    int eventLoopDepth = 0;       // steps running from an event loop inside the add-on's call
+    bool quitWaiting = false;     // a quit from such a loop: done once the running step has returned
 };
 
 } // namespace sim
