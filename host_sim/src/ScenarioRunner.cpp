@@ -78,9 +78,6 @@ ScenarioResult ScenarioRunner::run(const Scenario& scenario) {
         std::string failure;
         try {
             execute(step);
-            if (std::exchange(quitWaiting, false)) {
-                host.quit();
-            }
             host.pump();
         } catch (const std::exception& e) {
             failure = e.what();
@@ -139,13 +136,11 @@ std::function<void()> ScenarioRunner::fromEventLoop(int line, std::string when,
     return [this, line, when = std::move(when), inner = std::move(inner)] {
         Transcript& lines = host.transcript();
         lines.add(LineKind::Script, std::to_string(line) + ": " + when + ": " + inner->source);
-        ++eventLoopDepth;
         try {
             execute(*inner);
         } catch (const std::exception& e) {
             lines.add(LineKind::Error, when + ": " + std::string(e.what()));
         }
-        --eventLoopDepth;
     };
 }
 
@@ -158,17 +153,8 @@ void ScenarioRunner::execute(const Step& current) {
             [&](const step::Window& s) { host.switchWindow(s.kind); },
             [&](const step::Open&) { host.openProject(); },
             [&](const step::Close&) { host.closeProject(); },
-            [&](const step::Quit&) {
-                if (eventLoopDepth > 0) {
-                    // The add-on's code is on the stack below this loop: the module cannot go now.
-                    quitWaiting = true;
-                    host.transcript().add(LineKind::Host,
-                                          "quit asked for from an event loop inside the add-on: the host "
-                                          "quits once the add-on's call has returned");
-                    return;
-                }
-                host.quit();
-            },
+            // From an event loop inside the add-on's call the host itself waits for the call to return.
+            [&](const step::Quit&) { host.quit(); },
             [&](const step::ProjectUntitled&) { host.setProjectUntitled(); },
             [&](const step::ProjectSave& s) { host.saveProject(s.path); },
             [&](const step::ProjectTeam& s) { host.setTeamProject(s.location); },

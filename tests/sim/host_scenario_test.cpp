@@ -240,7 +240,7 @@ expect-transcript "FreeData"
     EXPECT_LT(report, at(LineKind::Dialog, "32050: click 1", shown)) << "the dialog answered afterwards";
 
     const std::size_t second = at(LineKind::Dialog, "32050 \"Fixture Message\"", report);
-    const std::size_t asked = at(LineKind::Host, "quit asked for from an event loop", second);
+    const std::size_t asked = at(LineKind::Host, "quit asked for while the add-on works", second);
     EXPECT_LT(at(LineKind::Dialog, "32050 closed", asked), at(LineKind::AddOn, "FreeData", asked))
         << "the add-on's call returned before it was unloaded";
 }

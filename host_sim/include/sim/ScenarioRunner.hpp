@@ -41,8 +41,6 @@ private:
     std::size_t dialogCursor = 0; // records before this index have been matched by expect-dialog
     std::size_t alertCursor = 0;  // the same for expect-alert
     std::size_t passCursor = 0;   // renderer passes before this index have been checked by expect-pass
-    int eventLoopDepth = 0;       // steps running from an event loop inside the add-on's call
-    bool quitWaiting = false;     // a quit from such a loop: done once the running step has returned
 };
 
 } // namespace sim
