@@ -5,6 +5,7 @@
 #include "sim/TextUtil.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -174,6 +175,31 @@ bool callMatches(const json& call, const std::string& name) {
     return entry == name;
 }
 
+// Each list covers its face once (no triangle faces against the rest of its list) and together they
+// have the area expected, within a ten-thousandth of it (the corners arrive in single precision).
+void expectCover(const json& node, double area, const std::string& what) {
+    double total = 0;
+    std::size_t index = 0;
+    for (const json& list : node.at("lists")) {
+        ++index;
+        if (list.at("area").is_null()) {
+            throw HostError("expected " + what + " to cover " + numberText(area) +
+                            " m2, but the renderer kept no corners of its list " + std::to_string(index));
+        }
+        if (const auto backward = list.at("backward").get<std::int64_t>(); backward > 0) {
+            throw HostError("expected the triangles of " + what + " to cover each face once, but " +
+                            std::to_string(backward) + " of the " +
+                            std::to_string(list.at("triangles").get<int>()) + " triangle(s) of its list " +
+                            std::to_string(index) + " face against the others (a fold)");
+        }
+        total += list.at("area").get<double>();
+    }
+    if (std::abs(total - area) > 1e-4 * std::max(area, 1.0)) {
+        throw HostError("expected the triangles of " + what + " to cover " + numberText(area) +
+                        " m2, but they cover " + numberText(total) + " m2");
+    }
+}
+
 } // namespace
 
 void expectNode(const step::ExpectNode& expected) {
@@ -206,6 +232,9 @@ void expectNode(const step::ExpectNode& expected) {
         }
         throw HostError("expected node " + guid + where + " with " + wanted + ", but it holds " +
                         std::to_string(triangles) + " triangle(s) in " + std::to_string(lists) + " list(s)");
+    }
+    if (expected.area) {
+        expectCover(*found, *expected.area, "node " + guid + where);
     }
 }
 

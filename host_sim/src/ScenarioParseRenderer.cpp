@@ -94,16 +94,23 @@ StepAction parseRendererSet(const Words& w) {
 }
 
 StepAction parseExpectNode(const Words& w) {
-    const char* usage = "expect-node GUID present [triangles N] [lists N] | expect-node GUID absent";
-    expectCount(w, 2, 6, usage);
+    const char* usage = "expect-node GUID present [triangles N] [lists N] [area A] | expect-node GUID absent";
+    expectCount(w, 2, 8, usage);
     if (w[2] != "present" && w[2] != "absent") {
         bad("expect-node: expected present or absent, not " + quote(w[2]));
     }
-    step::ExpectNode node{parseGuid(w[1]), w[2] == "present", std::nullopt, std::nullopt};
+    step::ExpectNode node{parseGuid(w[1]), w[2] == "present", std::nullopt, std::nullopt, std::nullopt};
     if (w.size() % 2 == 0 || (!node.present && w.size() > 3)) {
         bad(std::string("usage: ") + usage);
     }
     for (std::size_t i = 3; i + 1 < w.size(); i += 2) {
+        if (w[i] == "area" && !node.area) {
+            node.area = parseNumber(w[i + 1], "expect-node area");
+            if (!(*node.area >= 0)) {
+                bad("expect-node: an area can't be negative: " + quote(w[i + 1]));
+            }
+            continue;
+        }
         std::optional<std::int64_t>& count = w[i] == "triangles" ? node.triangles : node.lists;
         if ((w[i] != "triangles" && w[i] != "lists") || count) {
             bad(std::string("usage: ") + usage);

@@ -68,10 +68,13 @@ void NodeGeometry::append(std::string material, const TriangleInput& input, bool
     }
     Primitive& primitive = primitives[index];
     primitive.triangleCount += input.triangleCount;
-    lists.push_back({static_cast<std::uint32_t>(index), input.triangleCount});
+    ListCall& list = lists.emplace_back();
+    list.primitive = static_cast<std::uint32_t>(index);
+    list.triangleCount = input.triangleCount;
     if (!keepArrays) {
         return;
     }
+    list.firstKept = primitive.positions.size() / 9;
     const auto triangles = static_cast<std::size_t>(input.triangleCount);
     if (primitive.positions.empty()) {
         // A node of one list per material keeps exactly its corners; later lists grow the arrays.
@@ -109,6 +112,7 @@ void NodeGeometry::append(std::string material, const TriangleInput& input, bool
             }
         }
     }
+    list.kept = primitive.positions.size() / 9 - list.firstKept;
 }
 
 void NodeGeometry::shrink() {

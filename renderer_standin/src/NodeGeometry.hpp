@@ -24,10 +24,12 @@ struct Primitive {
 };
 
 // One triangle list as it arrived: the primitive it went to and its triangle count, for the inspection
-// form, which lists the calls.
+// form, which lists the calls; where the arrays are kept, which of the primitive's triangles are its own.
 struct ListCall {
     std::uint32_t primitive = 0;
     std::int32_t triangleCount = 0;
+    std::size_t firstKept = 0; // the primitive's triangle at which the list's kept triangles start
+    std::size_t kept = 0;      // its triangles kept (those with finite positions)
 };
 
 // A triangle list as the caller sent it; `normals` and `uvs` may be null.

@@ -1,7 +1,11 @@
 // The inspection form of a session's state.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,15 +33,49 @@ nlohmann::json boundsOf(const Node& node) {
     return any ? nlohmann::json{{"min", low}, {"max", high}} : nlohmann::json(nullptr);
 }
 
+// The area of a list's kept triangles and how many of them face away from the side the list faces as a
+// whole (the sum of its triangles' normals): a list that covers a flat face once has none. Null where
+// the arrays are not kept.
+std::pair<nlohmann::json, nlohmann::json> coverOf(const Primitive& primitive, const ListCall& list) {
+    if (primitive.positions.size() < (list.firstKept + list.kept) * 9 ||
+        (list.kept == 0 && list.triangleCount > 0)) {
+        return {nullptr, nullptr};
+    }
+    std::vector<std::array<double, 3>> normals(list.kept);
+    std::array<double, 3> sum{};
+    double area = 0;
+    for (std::size_t t = 0; t < list.kept; ++t) {
+        const float* p = primitive.positions.data() + (list.firstKept + t) * 9;
+        const double u[3] = {double(p[3]) - p[0], double(p[4]) - p[1], double(p[5]) - p[2]};
+        const double v[3] = {double(p[6]) - p[0], double(p[7]) - p[1], double(p[8]) - p[2]};
+        auto& n = normals[t];
+        n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            sum[axis] += n[axis];
+        }
+        area += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+    }
+    const double sumSquared = sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2];
+    std::int64_t backward = 0;
+    for (const auto& n : normals) {
+        // Against the list's side by more than a millionth of its area: a sliver may come out either way.
+        backward += n[0] * sum[0] + n[1] * sum[1] + n[2] * sum[2] < -1e-6 * sumSquared ? 1 : 0;
+    }
+    return {area, backward};
+}
+
 nlohmann::json nodeToJson(const Node& node) {
     auto lists = nlohmann::json::array();
     // The calls as they arrived, though the node keeps their corners by material.
     for (const ListCall& list : node.geometry.lists) {
         const Primitive& primitive = node.geometry.primitives.at(list.primitive);
+        auto [area, backward] = coverOf(primitive, list);
         lists.push_back({{"material", primitive.material},
                          {"triangles", list.triangleCount},
                          {"hasNormals", primitive.hasNormals},
-                         {"hasUvs", primitive.hasUvs}});
+                         {"hasUvs", primitive.hasUvs},
+                         {"area", std::move(area)},
+                         {"backward", std::move(backward)}});
     }
     return {{"name", node.name},
             {"id", node.id},

@@ -177,6 +177,53 @@ TEST_F(StandinHost, ChecksOfTheRenderersStateSayWhatTheyFound) {
     }
 }
 
+// A node of two faces, each a list: a square of 4 m2 cut in two triangles, and a face of 6 m2 (a 2 m by
+// 4 m rectangle with a 1 m by 2 m notch) fanned from a corner that does not see all of it, so that one
+// triangle folds back over the others.
+void buildFaces(std::uint64_t session, const std::string& guid) {
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::vector<float> square{0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 0, 0, 2, 2, 0, 0, 2, 0};
+    // Corners (2,2) (1,2) (1,4) (0,4) (0,0) (2,0), fanned from (2,2).
+    const std::vector<float> fan{2, 2, 0, 1, 2, 0, 1, 4, 0, 2, 2, 0, 1, 4, 0, 0, 4, 0,
+                                 2, 2, 0, 0, 4, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 2, 0, 0};
+    standin().beginNode(session, u16(guid).c_str(), identity, true);
+    standin().addTriangles(session, u"Brick", 2, square.data(), nullptr, nullptr, 0);
+    standin().addTriangles(session, u"Brick", 4, fan.data(), nullptr, nullptr, 0);
+    standin().endNode(session);
+}
+
+TEST_F(StandinHost, TheAreaCheckFindsFoldedFacesAndAreaThatIsNotThere) {
+    const std::string folded = "A0000000-0000-4000-8000-0000000000F1";
+    struct Case {
+        bool keepTriangles;
+        std::string script;
+        std::string failure; // empty: the script passes
+    };
+    const std::vector<Case> cases = {
+        {true, "expect-node " + nodeA + " present area 0", ""},
+        {true, "expect-node " + nodeA + " present area 1",
+         "expected the triangles of node " + nodeA + " in renderer session "},
+        {true, "expect-node " + folded + " present triangles 6 lists 2 area 10",
+         "but 1 of the 4 triangle(s) of its list 2 face against the others (a fold)"},
+        {false, "expect-node " + nodeA + " present area 0", "but the renderer kept no corners of its list 1"},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        vexa_standin::reset();
+        vexa_standin::setConfigJson(c.keepTriangles ? "{}" : R"({"keepTriangles": false})");
+        const std::uint64_t session = standin().createSession();
+        standin().connect(session);
+        buildNode(session, nodeA);
+        buildFaces(session, folded);
+        const sim::ScenarioResult result = play(*host, c.script);
+        EXPECT_EQ(result.passed, c.failure.empty()) << result.message;
+        if (!c.failure.empty()) {
+            EXPECT_NE(result.message.find(c.failure), std::string::npos) << result.message;
+        }
+    }
+}
+
 TEST_F(StandinHost, ARefusedConnectIsAnEmptyPass) {
     start();
     ASSERT_TRUE(play(*host, "renderer set connect 6").passed);

@@ -78,6 +78,13 @@ TEST(HostScenario, ParsesTheRendererCommandsAndMaterialFolders) {
              EXPECT_EQ(node.triangles, 8);
              EXPECT_EQ(node.lists, 4);
          }},
+        {"expect-node " + b + " present area 60.5 triangles 20",
+         [&](const auto& s) {
+             const auto& node = std::get<sim::step::ExpectNode>(s);
+             EXPECT_EQ(node.area, 60.5);
+             EXPECT_EQ(node.triangles, 20);
+             EXPECT_EQ(node.lists, std::nullopt);
+         }},
         {"expect-nodes 12", [](const auto& s) { EXPECT_EQ(std::get<sim::step::ExpectNodes>(s).count, 12); }},
         {"expect-pass material \"Red Brick\", node " + a + " , node " + b + ", delete " + a +
              ", processed, disconnect",

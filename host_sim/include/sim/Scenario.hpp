@@ -154,6 +154,7 @@ struct ExpectNode {
     bool present = true;
     std::optional<std::int64_t> triangles; // of a present node: how many it holds
     std::optional<std::int64_t> lists;     // and in how many triangle lists they came
+    std::optional<double> area;            // their area, each list covering its face once
 };
 struct ExpectNodes {
     std::int64_t count = 0;
