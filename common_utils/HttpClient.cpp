@@ -1,18 +1,29 @@
 #include "common_utils/HttpClient.hpp"
 
+#include "util/platform.hpp"
+
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
 namespace http {
 
 namespace {
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
+// Whether a transfer may end while its name lookup still runs. libcurl looks names up on a thread of
+// its own, which waits in the system's resolver as long as the name server settings say (5 s and more
+// when the name server drops queries); neither the timeout nor the abort cuts that wait, and a
+// transfer that ends meanwhile waits for the thread in curl_easy_perform and curl_easy_cleanup.
+// Quick exit leaves the thread to finish alone, running libcurl's code: libcurl is kept loaded for the
+// rest of the process so that the code is still there when the lookup ends after the module has gone.
+// Where it cannot be kept, transfers wait for their lookups.
+bool leavesLookupsBehind() {
     // Never torn down: the process may still have transfers of other users of the library.
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const bool quickExit = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return platform::keepLibraryLoaded(reinterpret_cast<const void*>(&curl_easy_init));
+    }();
+    return quickExit;
 }
 
 struct EasyDeleter {
@@ -91,7 +102,7 @@ Response post(const Request& request, const std::atomic<bool>* abort) {
         response.error = "not an http(s) address";
         return response;
     }
-    initialiseCurlOnce();
+    const bool quickExit = leavesLookupsBehind();
     const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) {
         response.error = "no transfer handle";
@@ -120,6 +131,7 @@ Response post(const Request& request, const std::atomic<bool>* abort) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // timeouts without signals: we run on worker threads
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs > 0 ? request.timeoutMs : 1L);
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, quickExit ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));

@@ -75,6 +75,11 @@ std::filesystem::path executablePath();
 using LibraryHandle = void*;
 LibraryHandle loadLibrary(const char* bareName);           // nullptr when not found
 void* findSymbol(LibraryHandle library, const char* name); // nullptr when missing
+// Keeps the library that holds the code at `address` loaded until the process ends, whoever unloads
+// it (POSIX: a dlopen of it with RTLD_NODELETE that is never closed; Windows: GetModuleHandleExW with
+// the pin flag). For code that a thread of another library may still run after the add-on is gone.
+// False when no loaded library holds `address`.
+bool keepLibraryLoaded(const void* address);
 
 // Opens an http:// or https:// address in the user's default browser, without a shell. Any other
 // scheme (file:, javascript:, a bare path...) or an address with control characters is refused.

@@ -112,4 +112,14 @@ void* findSymbol(LibraryHandle library, const char* name) {
     return dlsym(library, name);
 }
 
+bool keepLibraryLoaded(const void* address) {
+    Dl_info info{};
+    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+        return false;
+    }
+    // RTLD_NOLOAD takes the library that is already there (the name found need not be on the search
+    // path), RTLD_NODELETE keeps its code mapped after every dlclose; the handle is never closed.
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 } // namespace platform

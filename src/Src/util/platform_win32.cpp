@@ -198,6 +198,14 @@ void* findSymbol(LibraryHandle library, const char* name) {
     return reinterpret_cast<void*>(symbol);
 }
 
+bool keepLibraryLoaded(const void* address) {
+    HMODULE module = nullptr;
+    // The pin flag keeps the module loaded until the process ends, whatever FreeLibrary calls follow.
+    return address != nullptr &&
+           GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                              static_cast<LPCWSTR>(address), &module) != 0;
+}
+
 bool openWebAddress(std::string_view url) {
     if (!isWebAddress(url)) {
         return false;
