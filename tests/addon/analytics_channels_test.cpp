@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,22 +36,30 @@ protected:
           servicesFile("VEXAC_SERVICES", services.servicesFile().string()) {}
     ~AnalyticsRun() override { analytics::shutdown(); }
 
+    std::vector<json> requestsFrom(std::size_t from) {
+        std::vector<json> requests = services.requests();
+        requests.erase(requests.begin(),
+                       requests.begin() + static_cast<std::ptrdiff_t>(std::min(from, requests.size())));
+        return requests;
+    }
+
     // One run of the add-on's reporting as Initialize and FreeData drive it.
-    void run(const std::string& rendererCid, const std::function<void()>& events = {}) {
-        analytics::init(1, u"Archicad");
+    // `mode` is the product code init and start are given, which is also the channel mode.
+    void run(const std::string& rendererCid, const std::function<void()>& events = {}, int mode = 1) {
+        analytics::init(mode, u"Archicad");
         analytics::track_ga(
             "P_ac_launch", {{"dcc_version", "28"}, {"dcc_language", "English"}, {"p_version", "1.0.0.0005"}});
-        analytics::start(1, rendererCid, commonProperties(rendererCid));
+        analytics::start(mode, rendererCid, commonProperties(rendererCid));
         if (events) {
             events();
         }
         analytics::shutdown();
     }
 
-    // The GA events received, in order, as {client_id, name, params}.
-    std::vector<json> gaEvents() {
+    // The GA events received, in order, as {client_id, name, params}; from the `from`-th request on.
+    std::vector<json> gaEvents(std::size_t from = 0) {
         std::vector<json> events;
-        for (const json& request : services.requests()) {
+        for (const json& request : requestsFrom(from)) {
             if (request["path"] == "/mp/collect") {
                 const json body = json::parse(request["body"].get<std::string>());
                 for (const json& event : body["events"]) {
@@ -62,17 +71,18 @@ protected:
         }
         return events;
     }
-    std::vector<std::string> gaNames() {
+    std::vector<std::string> gaNames(std::size_t from = 0) {
         std::vector<std::string> names;
-        for (const json& event : gaEvents()) {
+        for (const json& event : gaEvents(from)) {
             names.push_back(event["name"]);
         }
         return names;
     }
-    std::vector<json> sensorsRecords() {
+    // The records of the receiver's project: "default" for products 1 and 2, "production" past them.
+    std::vector<json> sensorsRecords(const std::string& project = "default", std::size_t from = 0) {
         std::vector<json> records;
-        for (const json& request : services.requests()) {
-            if (request["target"] == "/sa?project=default") {
+        for (const json& request : requestsFrom(from)) {
+            if (request["target"] == "/sa?project=" + project) {
                 for (const json& record : json::parse(request["body"].get<std::string>())) {
                     records.push_back(record);
                 }
@@ -185,6 +195,47 @@ TEST_F(AnalyticsRun, AnEmptyRendererIdKeepsTheAddOnsOwnIdAndSilencesSensors) {
         sawSyncOnce = sawSyncOnce || event["name"] == "S_sync_once";
     }
     EXPECT_TRUE(sawSyncOnce);
+}
+
+// With both channels set up, the channel mode decides where a typed event goes: mode 3 (Sensors only)
+// sends it to the Sensors receiver and no GA request for it, mode 4 (GA only) sends it to GA and
+// starts no Sensors channel.
+TEST_F(AnalyticsRun, TheChannelModeChoosesTheChannelsOfATypedEvent) {
+    const struct {
+        int mode;
+        bool toSensors;
+        bool toGa;
+    } cases[] = {{3, true, false}, {4, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::size_t from = services.requests().size();
+        run(
+            "RCID0123",
+            [] {
+                analytics::track("S_sync_once", {{"operation", std::string()}});
+            },
+            c.mode);
+
+        std::vector<std::string> sensorsEvents;
+        for (const json& record : sensorsRecords("production", from)) {
+            sensorsEvents.push_back(record["event"]);
+        }
+        EXPECT_TRUE(sensorsRecords("default", from).empty());
+        EXPECT_EQ(sensorsEvents,
+                  c.toSensors ? std::vector<std::string>{"S_sync_once"} : std::vector<std::string>{});
+        const std::vector<std::string> names = gaNames(from);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "S_sync_once"), c.toGa ? 1 : 0);
+        // The GA channel itself is set up in both modes: the launch event, sent on GA alone, arrives.
+        EXPECT_EQ(std::count(names.begin(), names.end(), "P_ac_launch"), 1);
+        for (const json& request : requestsFrom(from)) {
+            if (request["path"] == "/mp/collect") {
+                EXPECT_NE(request["target"].get<std::string>().find("measurement_id=G-TEST00000" +
+                                                                    std::to_string(c.mode)),
+                          std::string::npos)
+                    << request["target"];
+            }
+        }
+    }
 }
 
 TEST_F(AnalyticsRun, CallsOutsideARunDoNothing) {

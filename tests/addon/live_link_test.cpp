@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,78 @@ TEST_F(LiveLinkTest, AMovedElementIsReplacedAtTheEndOfTheHostsBatchOnTheMainThre
     EXPECT_EQ(sent,
               (std::vector<std::string>{"MaxDeleteNode " + guidText(7), "MaxBeginNode " + guidText(7)}));
     EXPECT_EQ(countCalls(live, "AddMaterial"), 0u);
+}
+
+// The node calls of a pass, as "call node".
+std::vector<std::string> nodeCalls(const std::vector<nlohmann::json>& records) {
+    std::vector<std::string> sent;
+    for (const nlohmann::json& record : records) {
+        const std::string call = record["call"];
+        if (call == "MaxDeleteNode" || call == "MaxBeginNode") {
+            sent.push_back(call + " " + record["node"].get<std::string>());
+        }
+    }
+    return sent;
+}
+
+// In live mode each edit of the host is one batch and one pass, which sends what the edit changed and
+// nothing else: a deleted element's node goes also when no element was added in the same pass, and an
+// element created while the link runs is observed from then on, so its later edits are sent too.
+TEST_F(LiveLinkTest, EachLiveEditSendsWhatItChangedInAPassOfItsOwn) {
+    const GS::Guid copy = live_test::numberedGuid(100);
+    const std::string copyText = copy.ToUniString().ToUtf8();
+    struct Edit {
+        std::function<void(sim::Host&)> apply;
+        std::vector<std::string> sent;
+    };
+    const struct {
+        const char* what;
+        std::vector<Edit> edits;
+        std::size_t nodesAtEnd;
+    } cases[] = {
+        {"a delete alone",
+         {{[](sim::Host& host) { host.deleteElement(live_test::numberedGuid(5)); },
+           {"MaxDeleteNode " + guidText(5)}}},
+         7},
+        {"two deletes, one at a time",
+         {{[](sim::Host& host) { host.deleteElement(live_test::numberedGuid(8)); },
+           {"MaxDeleteNode " + guidText(8)}},
+          {[](sim::Host& host) { host.deleteElement(live_test::numberedGuid(1)); },
+           {"MaxDeleteNode " + guidText(1)}}},
+         6},
+        {"a copy, then its move",
+         {{[&](sim::Host& host) {
+               host.copyElement(live_test::numberedGuid(7), {2, 0, 0}, copy);
+           },
+           {"MaxBeginNode " + copyText}},
+          {[&](sim::Host& host) {
+               host.moveElement(copy, {0, 1, 0});
+           },
+           {"MaxDeleteNode " + copyText, "MaxBeginNode " + copyText}}},
+         9},
+        {"a copy, then its delete",
+         {{[&](sim::Host& host) {
+               host.copyElement(live_test::numberedGuid(2), {3, 0, 0}, copy);
+           },
+           {"MaxBeginNode " + copyText}},
+          {[&](sim::Host& host) { host.deleteElement(copy); }, {"MaxDeleteNode " + copyText}}},
+         8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mesh_test::resetRendererStandin();
+        startHost(live_test::generatedModel(8, 2));
+        host->runMenuCommand("Start Vexa Render");
+        for (std::size_t at = 0; at < c.edits.size(); ++at) {
+            SCOPED_TRACE("edit " + std::to_string(at + 1));
+            c.edits[at].apply(*host);
+            const std::vector<nlohmann::json> records = journal();
+            ASSERT_EQ(passCount(records), at + 2) << "the edit gave no pass";
+            EXPECT_EQ(nodeCalls(pass(records, at + 2)), c.edits[at].sent);
+        }
+        EXPECT_EQ(createdSession(1)["nodes"].size(), c.nodesAtEnd);
+        host.reset();
+    }
 }
 
 TEST_F(LiveLinkTest, AMaterialBurstGivesOnePassOnTheMainThreadAfterTheQuietPeriod) {

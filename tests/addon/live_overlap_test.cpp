@@ -114,6 +114,65 @@ TEST_F(LiveLinkTest, AnEntryDeliveredDuringAPassWaitsForItsEnd) {
     }
 }
 
+// The nodes a pass began, in order.
+std::vector<std::string> begunNodes(const std::vector<nlohmann::json>& records) {
+    std::vector<std::string> begins;
+    for (const nlohmann::json& record : mesh_test::callsNamed(records, "MaxBeginNode")) {
+        begins.push_back(record["node"]);
+    }
+    return begins;
+}
+
+// An edit the host reports while a pass runs is declined there, as every transfer is; live mode
+// remembers it, and one more pass follows the running one and sends it.
+TEST_F(LiveLinkTest, ALiveEditDuringAPassGetsAPassAfterIt) {
+    const struct {
+        const char* what;
+        std::function<void(sim::Host&)> beforePass;
+        std::function<void(sim::Host&)> pass; // the pass the edit arrives in
+        std::size_t passes;                   // passes once it has returned
+        std::vector<std::string> sentByPass;
+    } cases[] = {
+        {"the first pass after Start",
+         [](sim::Host&) {},
+         [](sim::Host& host) { host.runMenuCommand("Start Vexa Render"); },
+         1,
+         {}},
+        {"a live pass",
+         [](sim::Host& host) { host.runMenuCommand("Start Vexa Render"); },
+         [](sim::Host& host) {
+             host.moveElement(live_test::numberedGuid(3), {0.5, 0, 0});
+         },
+         2,
+         {live_test::guidText(3)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mesh_test::resetRendererStandin();
+        startHost(live_test::generatedModel(6, 2));
+        c.beforePass(*host);
+        bool edited = false;
+        host->progressWindow().whenPhaseStarts("Exporting Mesh...", [&] {
+            host->moveElement(live_test::numberedGuid(5), {0, 1, 0});
+            edited = true;
+        });
+        c.pass(*host);
+        ASSERT_TRUE(edited);
+        ASSERT_EQ(passCount(journal()), c.passes) << "a pass ran inside the pass";
+        if (!c.sentByPass.empty()) {
+            EXPECT_EQ(begunNodes(pass(journal(), c.passes)), c.sentByPass);
+        }
+
+        host->pump();
+        ASSERT_EQ(passCount(journal()), c.passes + 1) << "the edit got no pass after the running one";
+        EXPECT_EQ(begunNodes(pass(journal(), c.passes + 1)),
+                  std::vector<std::string>{live_test::guidText(5)});
+        host->pump(); // one pass follows, not more
+        EXPECT_EQ(passCount(journal()), c.passes + 1);
+        host.reset();
+    }
+}
+
 // The export's session calls, from its ExportStart to its DestroySession; every record in between must
 // be one of them: no pass, no camera or light transfer, no status query inside the export.
 void expectExportWhole(const std::vector<nlohmann::json>& records) {

@@ -26,6 +26,11 @@ protected:
         return *shown.back();
     }
     bool itemEnabled(std::int16_t item) { return palette().GetItem(item)->IsEnabled(); }
+    bool itemChecked(std::int16_t item) {
+        const auto* check = dynamic_cast<const DG::PushCheck*>(palette().GetItem(item));
+        EXPECT_NE(check, nullptr) << "item " << item << " is no check box";
+        return check != nullptr && check->IsChecked();
+    }
     std::vector<sim::DialogRecord> modals(std::int16_t id) const {
         std::vector<sim::DialogRecord> found;
         for (const sim::DialogRecord& record : host->responder().records()) {
@@ -78,6 +83,70 @@ TEST_F(PaletteAndSettings, RefreshesFromWorkerThreadsAreCoalescedOntoTheMainThre
     std::thread([] { ui::RefreshPaletteEnabling(); }).join();
     host->mainThreadQueue().runPending();
     EXPECT_FALSE(itemEnabled(2));
+}
+
+// Refreshes of both kinds asked for on worker threads before the posted one runs are all carried out:
+// the states (check marks) and the enabling (the Settings button, which only the enabling refresh
+// touches), whichever kind came first.
+TEST_F(PaletteAndSettings, WorkerRefreshesOfBothKindsAreAllCarriedOut) {
+    const struct {
+        const char* what;
+        void (*first)();
+        void (*second)();
+    } cases[] = {
+        {"states, then enabling", &ui::RefreshPaletteStates, &ui::RefreshPaletteEnabling},
+        {"enabling, then states", &ui::RefreshPaletteEnabling, &ui::RefreshPaletteStates},
+    };
+    constexpr std::int16_t kLiveSyncItem = 3;
+    constexpr std::int16_t kSettingsItem = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startHost(generatedModel(2, 1));
+        host->mainThreadQueue().runPending();
+        ASSERT_FALSE(itemChecked(kLiveSyncItem));
+        ASSERT_TRUE(itemEnabled(kSettingsItem));
+        // Flags changed on the main thread without a refresh: the palette shows them only once one runs.
+        vexac::EnableSyncCommands(true);
+        vexac::SetCommandChecked(vexac::cmd::LiveSync, vexac::cmd::ItemIndex, true);
+        vexac::SetCommandEnabled(vexac::cmd::Settings, vexac::cmd::ItemIndex, false);
+        ASSERT_FALSE(itemChecked(kLiveSyncItem));
+
+        std::thread(c.first).join();
+        std::thread(c.second).join();
+        host->mainThreadQueue().runPending();
+        EXPECT_TRUE(itemChecked(kLiveSyncItem)) << "the states were not refreshed";
+        EXPECT_FALSE(itemEnabled(kSettingsItem)) << "the enabling was not refreshed";
+        EXPECT_TRUE(errorLines().empty()) << host->transcript().str();
+        host.reset();
+    }
+}
+
+// The palette Initialize shows, before any project event refreshes it, mirrors the menu: the sync
+// commands are disabled, nothing is checked.
+TEST_F(PaletteAndSettings, ThePaletteShownAtLoadMirrorsTheMenu) {
+    host = std::make_unique<sim::Host>(shelltest::savedProjectIn3DWindow());
+    host->attach(shelltest::linkedAddOn());
+    const struct {
+        std::int16_t item;
+        std::int16_t command;
+        bool check;
+    } controls[] = {
+        {1, vexac::cmd::StartVexaRender, true}, {2, vexac::cmd::SyncOnce, false},
+        {3, vexac::cmd::LiveSync, true},        {4, vexac::cmd::SyncView, true},
+        {5, vexac::cmd::SyncCamera, false},     {6, vexac::cmd::SyncLight, false},
+        {7, vexac::cmd::Export, false},         {8, vexac::cmd::Settings, false},
+    };
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.command);
+        const sim::MenuItem menu = host->menuItem(std::to_string(control.command));
+        EXPECT_EQ(itemEnabled(control.item), !menu.disabledFlag());
+        if (control.check) {
+            EXPECT_EQ(itemChecked(control.item), menu.checked());
+        }
+    }
+    for (const std::int16_t disabled : {2, 3, 4, 5, 6}) {
+        EXPECT_FALSE(itemEnabled(disabled)) << "item " << disabled;
+    }
 }
 
 // The palette's Export reports "S_export" before the command runs, so also when the user cancels the

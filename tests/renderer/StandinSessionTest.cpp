@@ -106,6 +106,28 @@ TEST_F(StandinSessionTest, DeletingAndRebuildingANodeReplacesIt) {
     EXPECT_TRUE(session(s).at("nodes").empty());
 }
 
+TEST_F(StandinSessionTest, ANodeSentAgainUnderItsNameWithoutADeleteReplacesTheOldOne) {
+    const renderer::Session s = lib().CreateSession();
+    lib().MaxBeginNode(s, u"Slab", renderer_test::kIdentity, true);
+    addTriangles(lib(), s, u"Concrete", Triangles(4, 0, 0, 0));
+    lib().VexaEndNode(s);
+    lib().MaxBeginNode(s, u"Slab", renderer_test::kIdentity, true);
+    addTriangles(lib(), s, u"Timber", Triangles(1, 5, 0, 0));
+    lib().VexaEndNode(s);
+
+    const auto nodes = session(s).at("nodes");
+    ASSERT_EQ(nodes.size(), 1u);
+    const auto slab = nodes.at("Slab");
+    EXPECT_EQ(slab.at("triangles"), 1);
+    ASSERT_EQ(slab.at("lists").size(), 1u);
+    EXPECT_EQ(slab.at("lists")[0].at("material"), "Timber");
+    EXPECT_EQ(slab.at("bounds").at("min")[0], 5.0f);
+    const auto ends = calls("VexaEndNode");
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].at("replaced"), false);
+    EXPECT_EQ(ends[1].at("replaced"), true);
+}
+
 TEST_F(StandinSessionTest, NodeCallsOutOfOrderAreJournaledAndDoNotCorruptTheScene) {
     const renderer::Session s = lib().CreateSession();
     addTriangles(lib(), s, u"Brick", Triangles(1, 0, 0, 0)); // no node open
