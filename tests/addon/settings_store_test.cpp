@@ -152,6 +152,24 @@ TEST_F(SettingsStore, GarbledFileLogsTheParserErrorAndIsRewrittenWhole) {
               declaration + "<Settings><TextureFolder><Custom>C:\\T</Custom></TextureFolder></Settings>");
 }
 
+// A character reference to code point 0 ("&#0;", or "&#x;" with no digits) reads as a NUL: no folder
+// can hold one, and the path would end there, naming another folder. The stored value is not used.
+TEST_F(SettingsStore, ValueWithANulCharacterGivesTheDefault) {
+    for (const std::string reference : {"&#0;", "&#x;", "&#x0;"}) {
+        writeSettings(declaration + "<Settings><TextureFolder><Custom>C:\\Maps " + reference +
+                      "rest</Custom></TextureFolder></Settings>");
+        LogCapture attempt;
+
+        EXPECT_EQ(SettingMgr::getTextureFolder(), defaultFolder()) << reference;
+
+        const std::vector<LogRecord> records = attempt.records();
+        ASSERT_EQ(records.size(), 1u) << reference;
+        EXPECT_EQ(records[0].level, spdlog::level::err);
+        EXPECT_EQ(records[0].message, "The texture folder in " + settingsFile().string() +
+                                          " holds a NUL character; the default folder is used.");
+    }
+}
+
 TEST_F(SettingsStore, ReplacesTheFileInOneStep) {
     ASSERT_TRUE(SettingMgr::setTextureFolder("first value, rather long"));
     std::ifstream earlier(settingsFile(), std::ios::binary); // a reader that opened the old file

@@ -80,6 +80,13 @@ std::string getTextureFolder() {
         pt::ptree tree;
         pt::read_xml(in, tree); // no whitespace trimming: the value is taken verbatim
         folder = tree.get<std::string>(textureFolderKey);
+        // A character reference to code point 0 reads as a NUL, which no folder name holds: the path
+        // would end there and name another folder.
+        if (folder.find('\0') != std::string::npos) {
+            VEXA_LOG_ERROR("The texture folder in {} holds a NUL character; the default folder is used.",
+                           getSettingFilePath().string());
+            folder = getDefaultTextureFolder();
+        }
     } catch (const pt::xml_parser_error& e) {
         VEXA_LOG_ERROR("{}", e.what());
     } catch (...) {
