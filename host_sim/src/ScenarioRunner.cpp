@@ -21,6 +21,7 @@ namespace {
 constexpr std::uintmax_t kMaxExpectedFileBytes = 64u << 20;
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string stateName(ItemState state) {
     switch (state) {

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <new>
-#include <ranges>
+#include <numeric>
 #include <stdexcept>
 
 namespace sim {
@@ -165,7 +165,9 @@ Data::MeshBody convertMesh(const aiMesh& mesh, const Matrix& world, const Matrix
         Data::Polygon& polygon = body.polygons.emplace_back();
         polygon.materialPosition = static_cast<std::int32_t>(mesh.mMaterialIndex + 1);
         if (detail::isFlatAndConvex(corners)) {
-            polygon.convexPolygons.push_back(convexOf(std::views::iota(std::size_t{0}, corners.size())));
+            std::vector<std::size_t> all(corners.size());
+            std::iota(all.begin(), all.end(), std::size_t{0});
+            polygon.convexPolygons.push_back(convexOf(all));
         } else {
             for (const auto& triangle : detail::triangulateFace(corners)) {
                 polygon.convexPolygons.push_back(convexOf(triangle));
