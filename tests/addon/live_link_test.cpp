@@ -3,7 +3,7 @@
 
 #include "live_link_support.hpp"
 
-#include "vexac/ResourceIds.hpp"
+#include "util/ResourceIds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "logging_support.hpp"
 #include "renderer/RendererLibrary.hpp"
+#include "renderer/RendererLogFolder.hpp"
 #include "util/Log.hpp"
 #include "util/TimedSection.hpp"
 
@@ -179,7 +180,7 @@ TEST_F(LogFileTest, InitLoggingDisablesLoggingWhenTheFileCannotBeCreated) {
     shelltest::ScopedEnv standin("VEXA_STANDIN_CONFIG", config.string());
     shelltest::ScopedEnv level(util::kLogLevelVariable, "trace");
 
-    EXPECT_NO_THROW(util::initLogging());
+    EXPECT_NO_THROW(util::initLogging(&renderer::rendererLogFolder));
     auto logger = spdlog::default_logger();
     EXPECT_EQ(logger->name(), util::kLoggerName);
     EXPECT_FALSE(logger->should_log(spdlog::level::critical));
@@ -194,7 +195,7 @@ TEST_F(LogFileTest, InitLoggingWritesIntoTheRendererLibrarysLogFolder) {
     shelltest::ScopedEnv standin("VEXA_STANDIN_CONFIG", config.string());
     shelltest::ScopedEnv level(util::kLogLevelVariable, std::nullopt);
 
-    util::initLogging();
+    util::initLogging(&renderer::rendererLogFolder);
     VEXA_LOG_INFO("in the renderer's folder");
     const auto lines = records(logs / util::kLogFileName);
     ASSERT_EQ(lines.size(), 1u);
@@ -213,22 +214,23 @@ TEST(LogFolder, ComesFromTheRendererLibraryOrTheFallback) {
     shelltest::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
 
     renderer::RendererLibrary missing; // no library, no entry point
-    EXPECT_EQ(util::logFolder(missing), data.path() / "VexaC" / "logs");
+    EXPECT_EQ(renderer::logFolder(missing).path, data.path() / "VexaC" / "logs");
     EXPECT_EQ(util::fallbackLogFolder(), data.path() / "VexaC" / "logs");
 
     renderer::RendererLibrary library;
     library.loaded = true;
     library.pVexaGetLogDir = &reportFolder;
     reportedFolder = u"/var/log/vexa render/\u65e5\u5fd7";
-    EXPECT_EQ(util::logFolder(library), std::filesystem::path(reportedFolder));
-    EXPECT_EQ((util::logFolder(library) / util::kLogFileName).string(),
+    EXPECT_EQ(renderer::logFolder(library).path, std::filesystem::path(reportedFolder));
+    EXPECT_EQ((renderer::logFolder(library).path / util::kLogFileName).string(),
               "/var/log/vexa render/\xe6\x97\xa5\xe5\xbf\x97/ac.log");
 
     reportedFolder.clear(); // an empty folder: "ac.log" relative to the current directory
-    EXPECT_EQ((util::logFolder(library) / util::kLogFileName).string(), "ac.log");
+    EXPECT_EQ((renderer::logFolder(library).path / util::kLogFileName).string(), "ac.log");
 
     reportedFolder = std::u16string(2000, u'a'); // longer than the buffer: cut at its last character
-    EXPECT_EQ(util::logFolder(library).string(), std::string(util::kLogDirBufferLength - 1, 'a'));
+    EXPECT_EQ(renderer::logFolder(library).path.string(),
+              std::string(renderer::kLogDirBufferLength - 1, 'a'));
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // the dialog resource id, the title and text the user sees, the button, and the response.
 
 #include "shell_host_support.hpp"
-#include "ui/MessageCatalogue.hpp"
 #include "ui/Messages.hpp"
 #include "ui/OKDialog.hpp"
+#include "util/MessageCatalogue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ protected:
 // The catalogue's entries against the id, title and text the user must see.
 struct CatalogueCase {
     const char* name;
-    ui::Message message;
+    vexac::Message message;
     std::int16_t id;
     const char* title;
     const char* text;
@@ -59,7 +59,7 @@ void PrintTo(const CatalogueCase& c, std::ostream* os) {
 class CatalogueMessage : public MessagesInHost, public ::testing::WithParamInterface<CatalogueCase> {};
 
 TEST_P(CatalogueMessage, ShowsItsDialogWithTitleAndText) {
-    const ui::Message& message = GetParam().message;
+    const vexac::Message& message = GetParam().message;
     EXPECT_EQ(ui::ShowMessage(message), 1);
 
     const sim::DialogRecord shown = lastRecord();
@@ -79,43 +79,43 @@ TEST_P(CatalogueMessage, ShowsItsDialogWithTitleAndText) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, CatalogueMessage,
     ::testing::Values(
-        CatalogueCase{"RendererInactive", ui::msg::rendererInactive, 32611, "Vexa inactive",
+        CatalogueCase{"RendererInactive", vexac::msg::rendererInactive, 32611, "Vexa inactive",
                       "Vexa Render has not been started.", 2, true},
-        CatalogueCase{"NotSaved", ui::msg::notSaved, 32617, "Not Save", "Document not saved.", 2, true},
-        CatalogueCase{"NoCamera", ui::msg::noCamera, 32617, "Vexa inactive", "no camera", 2, true},
-        CatalogueCase{"NoLight", ui::msg::noLight, 32617, "Vexa inactive", "no light", 2, true},
+        CatalogueCase{"NotSaved", vexac::msg::notSaved, 32617, "Not Save", "Document not saved.", 2, true},
+        CatalogueCase{"NoCamera", vexac::msg::noCamera, 32617, "Vexa inactive", "no camera", 2, true},
+        CatalogueCase{"NoLight", vexac::msg::noLight, 32617, "Vexa inactive", "no light", 2, true},
         CatalogueCase{
-            "SettingsFolderDenied", ui::msg::settingsFolderDenied, 32618, "Denied Read/Write Permisson",
+            "SettingsFolderDenied", vexac::msg::settingsFolderDenied, 32618, "Denied Read/Write Permisson",
             "Please reopen ARCHICAD with administrative privileges or use default texture path.", 0, true},
         CatalogueCase{
-            "ExportFolderDenied", ui::msg::exportFolderDenied, 32619, "Denied Read/Write Permisson",
+            "ExportFolderDenied", vexac::msg::exportFolderDenied, 32619, "Denied Read/Write Permisson",
             "Please reopen ARCHICAD with administrative privileges or reset vxa to a non-administrative "
             "folder.",
             0, true},
-        CatalogueCase{"Not3DWindow", ui::msg::not3DWindow, 32620, "Not a 3D window.",
+        CatalogueCase{"Not3DWindow", vexac::msg::not3DWindow, 32620, "Not a 3D window.",
                       "Please change to 3D window and retry.", 2, true},
-        CatalogueCase{"EmptyFileName", ui::msg::emptyFileName, 32622, "Fail", "file name can not be empty!",
+        CatalogueCase{"EmptyFileName", vexac::msg::emptyFileName, 32622, "Fail",
+                      "file name can not be empty!", 32500, false},
+        CatalogueCase{"ExportFailed", vexac::msg::exportFailed, 32622, "Error", "Fail to export model!",
                       32500, false},
-        CatalogueCase{"ExportFailed", ui::msg::exportFailed, 32622, "Error", "Fail to export model!", 32500,
-                      false},
         CatalogueCase{
-            "VexaPathSetError", ui::msg::vexaPathSetError, 32624, "Vexa Path Set Error",
+            "VexaPathSetError", vexac::msg::vexaPathSetError, 32624, "Vexa Path Set Error",
             "Please select the installation folder of Vexa Render or retry after update Vexa Render to "
             "the lastest version.",
             0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessagesInHost, MessagesWithComposedTexts) {
-    ui::ShowMessage(ui::msg::newestVersionDialog, GS::UniString(ui::msg::newestVersionTitle),
-                    GS::UniString(ui::msg::newestVersionText("1.0.0.0005")));
+    ui::ShowMessage(vexac::msg::newestVersionDialog, GS::UniString(vexac::msg::newestVersionTitle),
+                    GS::UniString(vexac::msg::newestVersionText("1.0.0.0005")));
     sim::DialogRecord shown = lastRecord();
     EXPECT_EQ(shown.id, 32602);
     EXPECT_EQ(shown.title, "Notice");
     EXPECT_EQ(shown.texts, std::vector<std::string>{"This is already the newest version:1.0.0.0005"});
 
     for (const long status : {0L, 503L}) {
-        ui::ShowMessage(ui::msg::networkErrorDialog, GS::UniString(ui::msg::networkErrorTitle),
-                        GS::UniString(ui::msg::networkErrorText(status)));
+        ui::ShowMessage(vexac::msg::networkErrorDialog, GS::UniString(vexac::msg::networkErrorTitle),
+                        GS::UniString(vexac::msg::networkErrorText(status)));
         shown = lastRecord();
         EXPECT_EQ(shown.id, 32610);
         EXPECT_EQ(shown.title, "Error");
@@ -182,7 +182,7 @@ TEST_F(MessagesInHost, StoredTitlesAndTextsOfEveryMessageDialog) {
 
 TEST_F(MessagesInHost, ClosingWithTheCloseBoxStillAnswersOne) {
     host.answer(sim::Answer{sim::Answer::Kind::Close, 0, {}});
-    EXPECT_EQ(ui::ShowMessage(ui::msg::notSaved), 1);
+    EXPECT_EQ(ui::ShowMessage(vexac::msg::notSaved), 1);
     EXPECT_EQ(lastRecord().outcome, "cancel");
 }
 
@@ -194,7 +194,7 @@ TEST_F(MessagesInHost, MissingDialogResourceShowsNothing) {
 
 struct AlertCase {
     const char* name;
-    ui::Alert alert;
+    vexac::Alert alert;
     const char* title;
     const char* text;
 };
@@ -218,10 +218,10 @@ TEST_P(HostAlert, ShowsTitleTextAndOneOkButton) {
 
 INSTANTIATE_TEST_SUITE_P(
     Alerts, HostAlert,
-    ::testing::Values(AlertCase{"RendererTooOld", ui::msg::rendererTooOld, "Notice",
+    ::testing::Values(AlertCase{"RendererTooOld", vexac::msg::rendererTooOld, "Notice",
                                 "The current version of Vexa Render does not support Orbanta "
                                 "plugin, please upgrade to version 2.7 and above."},
-                      AlertCase{"ExportSucceeded", ui::msg::exportSucceeded, "Notice",
+                      AlertCase{"ExportSucceeded", vexac::msg::exportSucceeded, "Notice",
                                 "Export .vxa file successfully."}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,9 +4,10 @@
 #include "live_link_support.hpp"
 #include "ui/PaletteRefresh.hpp"
 #include "ui/SettingDialog.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/setting_mgr.hpp"
 #include "vexac/CommandState.hpp"
-#include "vexac/ResourceIds.hpp"
+#include "vexac/CommandTable.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the Chinese copies the module carries beside the English resources.
 
 #include "shell_host_support.hpp"
-#include "vexac/MenuCommands.hpp"
+#include "vexac/CommandTable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(Menu, EachHandlerReachesItsCommand) {
     sim::Host host(shelltest::savedProjectIn3DWindow());
     host.attach(shelltest::linkedAddOn());
     // Every handler is installed on its own command id.
-    for (const auto& entry : vexac::kMenuHandlers) {
+    for (const auto& entry : vexac::kCommands) {
         EXPECT_EQ(host.menuItem(std::to_string(entry.commandId)).handler, entry.handler) << entry.commandId;
     }
     // The enabled commands run through the host. Their bodies come with their own issues and answer 0.
@@ -76,7 +76,7 @@ TEST(Menu, EachHandlerReachesItsCommand) {
         }
     }
     // A handler called without a parameter block answers the general error instead of crashing.
-    EXPECT_EQ(vexac::kMenuHandlers.front().handler(nullptr), APIERR_GENERAL);
+    EXPECT_EQ(vexac::kCommands.front().handler(nullptr), APIERR_GENERAL);
 }
 
 // Each Chinese copy has the English list's shape: the same number of strings and the same menu control

@@ -21,7 +21,7 @@ std::optional<std::int32_t> sendCameraScenes(const std::u16string& projectFile, 
         return std::nullopt;
     }
     if (cameras.empty()) {
-        ui::ShowMessage(ui::msg::noCamera);
+        ui::ShowMessage(vexac::msg::noCamera);
         library.SendScenes(session, projectFile.c_str());
         return 0;
     }

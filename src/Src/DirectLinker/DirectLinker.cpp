@@ -1,5 +1,6 @@
 #include "DirectLinker/DirectLinker.hpp"
 
+#include "DirectLinker/HostQueries.hpp"
 #include "DirectLinker/renderer_start.hpp"
 #include "ui/Messages.hpp"
 #include "util/Log.hpp"
@@ -7,7 +8,6 @@
 #include "util/TimedSection.hpp"
 #include "util/platform.hpp"
 #include "util/setting_mgr.hpp"
-#include "vexac/CommandState.hpp"
 
 #include "HostCalls.hpp"
 

@@ -4,6 +4,7 @@
 // sent under one lock, so modified elements are replaced one at a time.
 
 #include "DirectLinker/DirectLinker.hpp"
+#include "util/Boundary.hpp"
 
 #include "DirectLinker/NodeBuffer.hpp"
 #include "common_utils/analytics.hpp"
@@ -109,16 +110,8 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
                     element.GetMeshBody(b, &body);
                     MeshUtil::exportMeshBody(body, buffer, scratch);
                 }
-            } catch (const GS::GSException& e) {
-                VEXA_LOG_CRITICAL("{} {} {}", guid.ToUniString().ToUtf8(), e.what(), e.GetMessage());
-                results[at] = ElementResult::Failed;
-                continue;
-            } catch (const std::exception& e) {
-                VEXA_LOG_CRITICAL("{} {}", guid.ToUniString().ToUtf8(), e.what());
-                results[at] = ElementResult::Failed;
-                continue;
             } catch (...) {
-                VEXA_LOG_CRITICAL("{} Unkown exception.", guid.ToUniString().ToUtf8());
+                VEXA_LOG_CAUGHT(critical, "{} ", guid.ToUniString().ToUtf8());
                 results[at] = ElementResult::Failed;
                 continue;
             }

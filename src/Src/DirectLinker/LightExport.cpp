@@ -328,7 +328,7 @@ void sendLights(const std::u16string& projectFile, const std::string& rootGroupN
     const std::u16string xml = platform::utf8ToUtf16(lights->xml);
     renderer::rendererLibrary().SendLightsDataXml(session, projectFile.c_str(), xml.c_str());
     if (!lights->modelHasLights) {
-        ui::ShowMessage(ui::msg::noLight);
+        ui::ShowMessage(vexac::msg::noLight);
     }
 }
 

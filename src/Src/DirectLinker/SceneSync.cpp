@@ -1,13 +1,13 @@
 #include "DirectLinker/SceneSync.hpp"
+#include "util/Boundary.hpp"
 
+#include "DirectLinker/HostQueries.hpp"
 #include "DirectLinker/renderer_start.hpp"
 #include "common_utils/analytics.hpp"
 #include "ui/Messages.hpp"
 #include "ui/PaletteRefresh.hpp"
 #include "util/Log.hpp"
 #include "util/ScopeAction.hpp"
-#include "vexac/CommandState.hpp"
-#include "vexac/LiveSync.hpp"
 #include "vexac_Exporter/Cancel.hpp"
 
 #include "HostCalls.hpp"
@@ -30,6 +30,7 @@ bool passRunning = false;
 bool livePassWanted = false;                     // a live change arrived while a pass ran
 std::vector<std::function<void()>> deferredWork; // entries that arrived while a pass ran
 std::vector<std::function<void()>> unloadWork;   // the module's unloading, done as the pass ends
+PassHooks hooks;
 
 // The end of a pass (or of work that held its guard): what waited for it is done or posted, in the
 // order it arrived, before the live pass the changes that arrived meanwhile still want. A pass changes
@@ -49,11 +50,17 @@ void finishPass(bool refreshPalette) {
     }
     if (livePassWanted) {
         livePassWanted = false;
-        vexac::postLivePass();
+        if (hooks.livePassWanted != nullptr) {
+            hooks.livePassWanted();
+        }
     }
 }
 
 } // namespace
+
+void setPassHooks(PassHooks installed) {
+    hooks = installed;
+}
 
 DirectLinker* currentLinker() {
     return linker.get();
@@ -116,7 +123,7 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
     const util::ScopeAction endPass([] { finishPass(true); });
 
     if (!isRendererRunningQuietly()) {
-        ui::ShowMessage(ui::msg::rendererInactive);
+        ui::ShowMessage(vexac::msg::rendererInactive);
         return NoError;
     }
     if (!vexac::IsIn3DWindow(true, mode)) {
@@ -157,7 +164,9 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
         const PassOutcome outcome = linker->SyncScene(mode);
         if (outcome == PassOutcome::SessionLost) {
             // The menu and the palette show the link reset before the message tells why.
-            vexac::unlinkRenderer(vexac::UnlinkReason::SessionLost);
+            if (hooks.sessionLost != nullptr) {
+                hooks.sessionLost();
+            }
             ui::RefreshPaletteStates();
             showConnectionMessage(kConnectionLost);
         }
@@ -171,10 +180,8 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
         return APIERR_CANCEL;
     } catch (const GS::GSException& e) {
         VEXA_LOG_ERROR("{} {}", e.what(), e.GetMessage());
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("{}", e.what());
     } catch (...) {
-        VEXA_LOG_ERROR("Unkown exception.");
+        VEXA_LOG_CAUGHT(err, "");
     }
     return APIERR_GENERAL;
 }

@@ -49,6 +49,15 @@ bool deferUntilPassEnds(std::function<void()> work);
 // pass wanted after this one is forgotten.
 void whenPassEndsBeforeUnload(std::function<void()> work);
 
+// What a pass must tell the layer above, which installs these before any pass: the renderer lost the
+// session (the link goes back to unlinked before the user is told why), and live changes arrived while
+// a pass ran (one more live pass is wanted). A hook not installed is not called.
+struct PassHooks {
+    void (*sessionLost)() = nullptr;
+    void (*livePassWanted)() = nullptr;
+};
+void setPassHooks(PassHooks hooks);
+
 } // namespace renderlink
 
 // One pass with transfer mode `mode` (3 first after Start, -1 Sync Once, -2 live changes). Returns 0

@@ -6,8 +6,8 @@
 #include "ui/Install_Dialog.hpp"
 #include "ui/Messages.hpp"
 #include "util/Log.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/platform.hpp"
-#include "vexac/ResourceIds.hpp"
 
 #include <array>
 #include <cctype>
@@ -112,7 +112,7 @@ bool IsRendererRunning() {
     if (isRendererRunningQuietly()) {
         return true;
     }
-    ui::ShowMessage(ui::msg::rendererInactive);
+    ui::ShowMessage(vexac::msg::rendererInactive);
     return false;
 }
 
@@ -157,7 +157,7 @@ bool startRendererLink(const std::u16string& projectFile) {
         break;
     }
     VEXA_LOG_WARN("The renderer could not be started: status {}.", status);
-    ui::ShowMessage(vexac::dlg::ConnectError, GS::UniString(ui::msg::startErrorTitle),
+    ui::ShowMessage(vexac::dlg::ConnectError, GS::UniString(vexac::msg::startErrorTitle),
                     GS::UniString(message));
     return false;
 }

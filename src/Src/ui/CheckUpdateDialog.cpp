@@ -1,7 +1,6 @@
 #include "ui/CheckUpdateDialog.hpp"
 
-#include "update/UpdateOffer.hpp"
-#include "vexac/ResourceIds.hpp"
+#include "util/ResourceIds.hpp"
 
 #include "HostCalls.hpp"
 
@@ -32,9 +31,9 @@ void CheckUpdateDialog::ButtonClicked(const DG::ButtonClickEvent& event) {
     }
 }
 
-void ShowAbout(const std::string& currentVersion) {
+void ShowAbout(const std::string& currentVersion, const std::function<void()>& checkForUpdate) {
     CheckUpdateDialog dialog;
-    dialog.SetClickCallback([](CheckUpdateDialog& about, const DG::ButtonClickEvent& event) {
+    dialog.SetClickCallback([&checkForUpdate](CheckUpdateDialog& about, const DG::ButtonClickEvent& event) {
         const DG::Item* source = event.GetSource();
         if (source == nullptr) {
             return;
@@ -42,7 +41,7 @@ void ShowAbout(const std::string& currentVersion) {
         if (source->GetId() == kCheckItem) {
             about.PostCloseRequest(DG::Accept);
             // The explicit check presents its outcome while the About dialog is closing.
-            update::showUpdateResult(true);
+            checkForUpdate();
         } else if (source->GetId() == kCancelItem) {
             about.PostCloseRequest(DG::Cancel);
         }

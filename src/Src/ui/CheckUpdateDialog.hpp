@@ -37,8 +37,8 @@ private:
     ClickCallback clickCallback;
 };
 
-// Shows the About dialog for the add-on's current version; "Check Update" asks the update service once
-// the dialog is closing.
-void ShowAbout(const std::string& currentVersion);
+// Shows the About dialog for the add-on's current version; "Check Update" calls `checkForUpdate` (which
+// asks the update service) once the dialog is closing.
+void ShowAbout(const std::string& currentVersion, const std::function<void()>& checkForUpdate);
 
 } // namespace ui

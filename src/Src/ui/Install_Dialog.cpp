@@ -42,7 +42,7 @@ void Install_Dialog::chooseFolder() {
         PostCloseRequest(DG::Accept);
         return;
     }
-    ShowMessage(msg::vexaPathSetError);
+    ShowMessage(vexac::msg::vexaPathSetError);
 }
 
 } // namespace ui

@@ -25,7 +25,7 @@ std::int32_t ShowMessage(std::int16_t dialogId, const GS::UniString& title, cons
     return 1;
 }
 
-std::int32_t ShowMessage(const Message& message) {
+std::int32_t ShowMessage(const vexac::Message& message) {
     return ShowMessage(message.dialogId, GS::UniString(message.title), GS::UniString(message.text));
 }
 
@@ -41,7 +41,7 @@ void ShowHostAlert(const GS::UniString& title, const GS::UniString& text) {
             GS::UniString());
 }
 
-void ShowHostAlert(const Alert& alert) {
+void ShowHostAlert(const vexac::Alert& alert) {
     ShowHostAlert(GS::UniString(alert.title), GS::UniString(alert.text));
 }
 

@@ -1,8 +1,8 @@
 #include "ui/SettingDialog.hpp"
 
 #include "ui/Messages.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/setting_mgr.hpp"
-#include "vexac/ResourceIds.hpp"
 
 #include "HostCalls.hpp"
 
@@ -54,7 +54,7 @@ void SettingDialog::save() {
     // The folder is stored as typed: an empty or missing folder is the user's choice.
     if (!SettingMgr::setTextureFolder(folderEdit.GetText().ToUtf8())) {
         // Nothing is lost: the dialog stays open with the text the user gave.
-        ShowMessage(msg::settingsFolderDenied);
+        ShowMessage(vexac::msg::settingsFolderDenied);
         return;
     }
     PostCloseRequest(DG::Accept);

@@ -1,7 +1,8 @@
 #pragma once
-// The floating palette: eight icon controls that run the most used commands with one click. It keeps no
-// state of its own: its controls mirror the menu's enabled and checked flags, and every control calls
-// the same command handler as its menu item. Main thread only.
+// The floating palette: icon controls that run the most used commands with one click. It keeps no state
+// of its own: its controls mirror the menu's enabled and checked flags, and every control runs its
+// command the way the menu item does. Which controls there are, and what runs a command, the commands'
+// table tells it (setPaletteCommands) before the palette is first made. Main thread only.
 
 #include "ui/PaletteRefresh.hpp"
 
@@ -9,8 +10,27 @@
 #include "HostAPI.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace ui {
+
+struct PaletteControl {
+    enum class Kind { Button, Check };
+    std::int16_t item;      // the palette dialog's item
+    std::int16_t commandId; // the command it runs
+    Kind kind;
+    bool enablingOnly = false;     // the states refresh leaves it alone; only the enabling refresh sets it
+    void (*beforeRun)() = nullptr; // the palette's own report, before the command runs
+};
+
+struct PaletteCommands {
+    std::vector<PaletteControl> controls;
+    void (*run)(std::int16_t commandId) = nullptr; // runs a command as its menu item does
+};
+
+// What the palette shows and runs; set before the palette is first made.
+void setPaletteCommands(PaletteCommands commands);
 
 class VexaCPalette : public DG::Palette,
                      public DG::PanelObserver,
@@ -19,7 +39,7 @@ class VexaCPalette : public DG::Palette,
                      public DG::CheckItemObserver,
                      public PaletteView {
 public:
-    VexaCPalette();
+    explicit VexaCPalette(const PaletteCommands& commands);
     ~VexaCPalette() override;
 
     // PaletteView: the controls from the menu's flags.
@@ -36,16 +56,18 @@ protected:
     void CheckItemChanged(const DG::CheckItemChangeEvent& event) override;
 
 private:
-    DG::Item* controlOf(std::int16_t commandId);
+    struct Control {
+        PaletteControl spec;
+        std::unique_ptr<DG::Item> item;
+        DG::PushCheck* check = nullptr; // the item, for a check control
+    };
 
-    DG::IconPushCheck startCheck;
-    DG::IconButton syncOnceButton;
-    DG::IconPushCheck liveSyncCheck;
-    DG::IconPushCheck syncViewCheck;
-    DG::IconButton syncCameraButton;
-    DG::IconButton syncLightButton;
-    DG::IconButton exportButton;
-    DG::IconButton settingsButton;
+    Control* controlOf(std::int16_t commandId);
+    // Runs the command of the control of this kind that sent the event.
+    void runControlOf(const DG::Item* source, PaletteControl::Kind kind);
+
+    void (*run)(std::int16_t commandId);
+    std::vector<Control> controls;
 };
 
 // The one palette, created on first use.

@@ -3,13 +3,13 @@
 #include "common_utils/analytics.hpp"
 #include "common_utils/services.hpp"
 #include "ui/CheckUpdateDialog.hpp"
-#include "ui/MessageCatalogue.hpp"
 #include "ui/Messages.hpp"
 #include "update/UpdateOffer.hpp"
 #include "update/Version.hpp"
 #include "util/Log.hpp"
+#include "util/MessageCatalogue.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/platform.hpp"
-#include "vexac/ResourceIds.hpp"
 
 #include <fmt/format.h>
 
@@ -73,15 +73,15 @@ bool presentCheck(bool explicitCheck) {
 
 void showUpdateResult(bool explicitRequest, const UpdateInfo& info) {
     if (info.httpStatus != 200) {
-        ui::ShowMessage(ui::msg::networkErrorDialog,
-                        GS::UniString::FromUtf8(std::string(ui::msg::networkErrorTitle)),
-                        GS::UniString::FromUtf8(ui::msg::networkErrorText(info.httpStatus)));
+        ui::ShowMessage(vexac::msg::networkErrorDialog,
+                        GS::UniString::FromUtf8(std::string(vexac::msg::networkErrorTitle)),
+                        GS::UniString::FromUtf8(vexac::msg::networkErrorText(info.httpStatus)));
     } else if (info.updateAvailable) {
         showOffer(info);
     } else if (explicitRequest) {
-        ui::ShowMessage(ui::msg::newestVersionDialog,
-                        GS::UniString::FromUtf8(std::string(ui::msg::newestVersionTitle)),
-                        GS::UniString::FromUtf8(ui::msg::newestVersionText(info.currentVersion)));
+        ui::ShowMessage(vexac::msg::newestVersionDialog,
+                        GS::UniString::FromUtf8(std::string(vexac::msg::newestVersionTitle)),
+                        GS::UniString::FromUtf8(vexac::msg::newestVersionText(info.currentVersion)));
     }
 }
 
@@ -89,8 +89,8 @@ bool openServiceAddress(const std::string& url) {
     if (url.size() > kMaxWebAddressLength || !platform::isWebAddress(url)) {
         VEXA_LOG_WARN("refused to open a web address ({} characters): not an http(s) address or too long",
                       url.size());
-        ui::ShowMessage(ui::msg::networkErrorDialog,
-                        GS::UniString::FromUtf8(std::string(ui::msg::networkErrorTitle)),
+        ui::ShowMessage(vexac::msg::networkErrorDialog,
+                        GS::UniString::FromUtf8(std::string(vexac::msg::networkErrorTitle)),
                         GS::UniString::FromUtf8("The web address cannot be opened."));
         return false;
     }

@@ -1,6 +1,5 @@
 #include "util/logging.hpp"
 
-#include "renderer/RendererLibrary.hpp"
 #include "util/Log.hpp"
 #include "util/platform.hpp"
 
@@ -10,7 +9,6 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,16 +73,6 @@ std::filesystem::path fallbackLogFolder() {
     return platform::localAppDataFolder() / "VexaC" / "logs";
 }
 
-std::filesystem::path logFolder(const renderer::RendererLibrary& library) {
-    if (library.pVexaGetLogDir == nullptr) {
-        return fallbackLogFolder();
-    }
-    std::array<char16_t, kLogDirBufferLength> buffer{};
-    library.VexaGetLogDir(buffer.data(), kLogDirBufferLength);
-    buffer.back() = u'\0'; // a library that fills the whole buffer still yields a terminated text
-    return std::filesystem::path(std::u16string(buffer.data()));
-}
-
 std::optional<std::string> readLogLevelVariable() {
     const char* value = std::getenv(kLogLevelVariable);
     if (value == nullptr) {
@@ -133,12 +121,12 @@ static void fallBackToNoLogging(const char* reason) noexcept {
     }
 }
 
-void initLogging() noexcept {
+void initLogging(const std::function<LogFolder()>& folder) noexcept {
     try {
-        const renderer::RendererLibrary& library = renderer::rendererLibrary();
-        const std::filesystem::path file = logFolder(library) / kLogFileName;
+        const LogFolder where = folder();
+        const std::filesystem::path file = where.path / kLogFileName;
         createLogger(file.string());
-        if (library.pVexaGetLogDir == nullptr) {
+        if (!where.namedByRenderer) {
             VEXA_LOG_WARN("The renderer library names no log folder; logging to {}", file.string());
         }
     } catch (const std::exception& e) {

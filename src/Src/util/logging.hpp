@@ -6,13 +6,10 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace renderer {
-struct RendererLibrary;
-}
 
 namespace util {
 
@@ -27,22 +24,24 @@ inline constexpr const char* kLogLevelVariable = "AC_LOG_LEVEL";
 // The level specification is read into a buffer of this many bytes, its NUL included; a longer value
 // counts as unset.
 inline constexpr std::size_t kLogLevelBufferSize = 128;
-// Capacity, in wide characters, of the buffer handed to the renderer library for its log folder.
-inline constexpr std::int32_t kLogDirBufferLength = 1024;
 
-// Sets up logging; called once, first thing in Initialize. Never throws: when the log file cannot be
-// created (or its path cannot be represented), logging is disabled for the rest of the run.
-void initLogging() noexcept;
+// Where "ac.log" goes: a folder, and whether it is the one the renderer library names (else the fallback
+// folder, which the log then says).
+struct LogFolder {
+    std::filesystem::path path;
+    bool namedByRenderer = true;
+};
+
+// Sets up logging in the folder `folder` answers; called once, first thing in Initialize. Never throws:
+// when the log file cannot be created (or its path cannot be represented), logging is disabled for the
+// rest of the run.
+void initLogging(const std::function<LogFolder()>& folder) noexcept;
 
 // Creates the logger over `filePath` and makes it the default (replacing an earlier one), starts the
 // periodic flusher and applies "AC_LOG_LEVEL". Throws what the logging library or the file system
 // throws. `maxFileSize` is the rotation limit; only tests pass anything but the default.
 void createLogger(const std::string& filePath, std::size_t maxFileSize = kLogFileMaxSize);
 
-// The folder for "ac.log": the renderer library's log folder (its text up to the first NUL; an empty
-// text is the current directory), or fallbackLogFolder() when the library or its VexaGetLogDir entry
-// point is unavailable.
-std::filesystem::path logFolder(const renderer::RendererLibrary& library);
 // The local application-data folder's "VexaC/logs".
 std::filesystem::path fallbackLogFolder();
 

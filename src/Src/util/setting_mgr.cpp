@@ -1,4 +1,5 @@
 #include "util/setting_mgr.hpp"
+#include "util/Boundary.hpp"
 
 #include "util/Log.hpp"
 #include "util/platform.hpp"
@@ -90,7 +91,7 @@ std::string getTextureFolder() {
     } catch (const pt::xml_parser_error& e) {
         VEXA_LOG_ERROR("{}", e.what());
     } catch (...) {
-        VEXA_LOG_ERROR("Unkown exception.");
+        VEXA_LOG_ERROR("{}", util::kUnknownExceptionText);
     }
     return folder;
 }
@@ -126,7 +127,7 @@ bool setTextureFolder(const std::string& folder) {
     } catch (const std::filesystem::filesystem_error& e) {
         VEXA_LOG_ERROR("{}", e.what());
     } catch (...) {
-        VEXA_LOG_ERROR("Unkown exception.");
+        VEXA_LOG_ERROR("{}", util::kUnknownExceptionText);
     }
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);

@@ -2,25 +2,22 @@
 // CheckAddOnEnvironment, RegisterAddOnInterface, Initialize and, before unloading, FreeData.
 // The host sees results only; no exception leaves an entry point.
 
-#include "DirectLinker/SceneSync.hpp"
-#include "DirectLinker/ViewFollowing.hpp"
 #include "HostCalls.hpp"
 #include "RS.hpp"
 #include "common_utils/analytics.hpp"
 #include "renderer/RendererLibrary.hpp"
+#include "renderer/RendererLogFolder.hpp"
 #include "ui/VexaCPalette.hpp"
 #include "update/UpdateCheck.hpp"
 #include "update/Version.hpp"
+#include "util/Boundary.hpp"
 #include "util/Log.hpp"
-#include "util/ParallelWorkers.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/logging.hpp"
 #include "util/platform.hpp"
-#include "vexac/ChangeTracking.hpp"
-#include "vexac/CommandState.hpp"
+#include "vexac/CommandTable.hpp"
 #include "vexac/LiveSync.hpp"
-#include "vexac/MenuCommands.hpp"
 #include "vexac/NotificationHandler.hpp"
-#include "vexac/ResourceIds.hpp"
 #include "vexac/UpdateFiles.hpp"
 
 #include <array>
@@ -87,7 +84,7 @@ GSErrCode RegisterAddOnInterface() {
 }
 
 GSErrCode Initialize() {
-    util::initLogging();
+    util::initLogging(&renderer::rendererLogFolder);
     VEXA_LOG_TRACE("");
     try {
         // What the update check's reading of the services file found, before the log existed.
@@ -103,59 +100,40 @@ GSErrCode Initialize() {
 
     GSErrCode result = NoError;
     try {
+        // What a pass must tell the commands, and the palette's controls, are in place before any
+        // command or pass can run.
+        vexac::installPassHooks();
+        vexac::installPaletteCommands();
         result |= Host::installProjectEventHandler(API_AllNotificationMask, &NotificationHandler);
         result |= vexac::installMenuHandlers();
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("{}", e.what());
-        result |= APIERR_GENERAL;
     } catch (...) {
-        VEXA_LOG_ERROR("Unkown exception.");
+        VEXA_LOG_CAUGHT(err, "");
         result |= APIERR_GENERAL;
     }
 
     // "Vexa Toolbar" starts unchecked: the palette is made, refreshed from the menu and shown.
     try {
         ui::TogglePalette();
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("{}", e.what());
     } catch (...) {
-        VEXA_LOG_ERROR("Unkown exception.");
+        VEXA_LOG_CAUGHT(err, "");
     }
 
     return result;
 }
 
 GSErrCode FreeData() {
+    using util::guardedStep;
     VEXA_LOG_TRACE("");
-    try {
-        // No thread and no renderer session outlives the module.
-        vexac::stopLiveSync();
-        // The camera observer leaves the host's 3D view before the module goes.
-        renderlink::detachViewFollowing();
-        // A pass that runs now (the host unloads from an event loop inside it) still uses the
-        // synchroniser: it goes, with the parallel algorithms' workers, as that pass ends.
-        renderlink::whenPassEndsBeforeUnload([] {
-            renderlink::discardLinker();
-            util::stopParallelWorkers();
-        });
-        // The host forgets its handlers when the module goes: the module's record of them goes too,
-        // and its modes are those of a fresh load.
-        vexac::removeChangeTracking();
-        vexac::modes() = vexac::ModeFlags{};
-        // The palette goes now, while the host's dialog toolkit is still there; never by a static
-        // destructor after the host has torn the toolkit down.
-        ui::DestroyPalette();
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("{}", e.what());
-    }
-    try {
-        analytics::statistics_report();
-        // No thread outlives the module: the analytics dispatcher flushes (bounded) and is joined, the
-        // update request is aborted and joined.
-        analytics::shutdown();
-        update::stopUpdateCheck();
-    } catch (...) {
-        // Nothing reaches the host.
-    }
+    // Each step runs even when one before it fails. No thread and no renderer session outlives the
+    // module; the host forgets its handlers when the module goes, so the module's record of them goes
+    // too, and its modes are those of a fresh load.
+    guardedStep("unlink", [] { vexac::unlinkRenderer(vexac::UnlinkReason::Unload); });
+    // The palette goes now, while the host's dialog toolkit is still there; never by a static destructor
+    // after the host has torn the toolkit down.
+    guardedStep("destroy the palette", [] { ui::DestroyPalette(); });
+    guardedStep("report the statistics", [] { analytics::statistics_report(); });
+    // The analytics dispatcher flushes (bounded) and is joined, the update request is aborted and joined.
+    guardedStep("stop analytics", [] { analytics::shutdown(); });
+    guardedStep("stop the update check", [] { update::stopUpdateCheck(); });
     return NoError;
 }

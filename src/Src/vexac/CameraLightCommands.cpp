@@ -1,6 +1,7 @@
 // Sync Camera and Sync Light: the project's camera elements as renderer scenes, its lights as the light
 // document. Both send to the synchroniser's session; without one the renderer is not linked for them.
 
+#include "util/Boundary.hpp"
 #include "vexac/Commands.hpp"
 
 #include "DirectLinker/CameraScenes.hpp"
@@ -10,9 +11,9 @@
 #include "common_utils/analytics.hpp"
 #include "ui/Messages.hpp"
 #include "util/Log.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/platform.hpp"
 #include "vexac/CommandState.hpp"
-#include "vexac/ResourceIds.hpp"
 
 #include <exception>
 #include <filesystem>
@@ -36,7 +37,7 @@ std::optional<LinkedProject> linkedProject() {
     const renderer::Session session = renderlink::currentSession();
     if (session == 0) {
         VEXA_LOG_WARN("No renderer session: no transfer has created the synchroniser yet.");
-        ui::ShowMessage(ui::msg::rendererInactive);
+        ui::ShowMessage(vexac::msg::rendererInactive);
         return std::nullopt;
     }
     std::optional<ProjectFile> project = GetProjectFilePath(true);
@@ -56,9 +57,6 @@ std::string lightsRootGroupName(const ProjectFile& project) {
 }
 
 GSErrCode syncCamera(const API_MenuParams& params) {
-    if (waitsForTransfer(&syncCamera, params)) {
-        return NoError;
-    }
     if (!renderlink::IsRendererRunning() || params.menuItemRef.itemIndex != cmd::ItemIndex) {
         return NoError;
     }
@@ -73,16 +71,13 @@ GSErrCode syncCamera(const API_MenuParams& params) {
             analytics::track_ga("P_ac_send_scenes", {{"number", std::to_string(*count)}});
             analytics::track("S_sync_camera", {{"value_number", *count}});
         }
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("{}", e.what());
+    } catch (...) {
+        VEXA_LOG_CAUGHT(err, "");
     }
     return NoError;
 }
 
 GSErrCode syncLight(const API_MenuParams& params) {
-    if (waitsForTransfer(&syncLight, params)) {
-        return NoError;
-    }
     if (params.menuItemRef.itemIndex != cmd::ItemIndex || !renderlink::IsRendererRunning()) {
         return NoError;
     }
@@ -92,10 +87,8 @@ GSErrCode syncLight(const API_MenuParams& params) {
     }
     try {
         renderlink::sendLights(linked->project.path, lightsRootGroupName(linked->project), linked->session);
-    } catch (const GS::GSException& e) {
-        VEXA_LOG_ERROR("{} {}", e.what(), e.GetMessage());
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("{}", e.what());
+    } catch (...) {
+        VEXA_LOG_CAUGHT(err, "");
     }
     analytics::track_ga("P_ac_send_lights", {{"from", ""}, {"number", ""}});
     return NoError;

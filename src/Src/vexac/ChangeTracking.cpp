@@ -1,4 +1,5 @@
 #include "vexac/ChangeTracking.hpp"
+#include "util/Boundary.hpp"
 
 #include "DirectLinker/SceneSync.hpp"
 #include "util/Log.hpp"
@@ -115,10 +116,8 @@ GSErrCode ElementEventHandler(const API_NotifyElementType* elementEvent) {
         default:
             break; // the transfer at the end of the batch works out what changed
         }
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("{}", e.what());
     } catch (...) {
-        VEXA_LOG_ERROR("Unkown exception.");
+        VEXA_LOG_CAUGHT(err, "");
     }
     return NoError;
 }

@@ -9,11 +9,12 @@
 #include "ui/Messages.hpp"
 #include "ui/SettingDialog.hpp"
 #include "ui/VexaCPalette.hpp"
+#include "update/UpdateOffer.hpp"
 #include "update/UpdatePresentation.hpp"
 #include "update/Version.hpp"
 #include "util/Log.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/platform.hpp"
-#include "vexac/ResourceIds.hpp"
 
 #include "HostCalls.hpp"
 
@@ -47,7 +48,7 @@ GSErrCode settings(const API_MenuParams& params) {
     const GSErrCode result = Host::callCommand("Settings Function", [&params]() -> GSErrCode {
         if (params.menuItemRef.itemIndex == cmd::ItemIndex) {
             if (!addOnDataFolderUsable()) {
-                ui::ShowMessage(ui::msg::settingsFolderDenied);
+                ui::ShowMessage(vexac::msg::settingsFolderDenied);
             } else {
                 ui::SettingDialog dialog;
                 dialog.Invoke();
@@ -71,7 +72,7 @@ GSErrCode help(const API_MenuParams& params) {
 GSErrCode about(const API_MenuParams& params) {
     return Host::callCommand("AboutVexaC Function", [&params]() -> GSErrCode {
         if (params.menuItemRef.itemIndex == cmd::ItemIndex) {
-            ui::ShowAbout(update::kCurrentVersion);
+            ui::ShowAbout(update::kCurrentVersion, [] { update::showUpdateResult(true); });
         }
         return NoError;
     });

@@ -22,11 +22,6 @@ GSErrCode toolbar(const API_MenuParams& params);         // 32513
 GSErrCode syncLight(const API_MenuParams& params);       // 32514
 GSErrCode liveSync(const API_MenuParams& params);        // 32515
 
-// A command of the renderer link or the package that the host delivers while a scene transfer runs (from
-// a modal message's or the progress window's event loop inside it) waits for the transfer's end: it runs
-// then, posted to the main thread. True when it waits; the command then answers NoError.
-bool waitsForTransfer(GSErrCode (*command)(const API_MenuParams&), const API_MenuParams& params);
-
 // The root light group's name: "Project Lights" for a team project, else the project file's name
 // without folder and extension (UTF-8).
 std::string lightsRootGroupName(const ProjectFile& project);

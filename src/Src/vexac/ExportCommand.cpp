@@ -1,15 +1,16 @@
 // The Export command: the user picks a .vxa file in the host's save dialog and gets the scene package of
 // the 3D window's model there.
 
+#include "util/Boundary.hpp"
 #include "vexac/Commands.hpp"
 
 #include "DirectLinker/SceneSync.hpp"
 #include "common_utils/analytics.hpp"
 #include "ui/Messages.hpp"
 #include "util/Log.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/platform.hpp"
 #include "vexac/CommandState.hpp"
-#include "vexac/ResourceIds.hpp"
 #include "vexac_Exporter/Cancel.hpp"
 #include "vexac_Exporter/MAExporter.hpp"
 #include "vexac_Exporter/ScenePackage.hpp"
@@ -68,9 +69,6 @@ std::filesystem::path targetFolder(const std::filesystem::path& target) {
 } // namespace
 
 GSErrCode exportPackage(const API_MenuParams& params) {
-    if (waitsForTransfer(&exportPackage, params)) {
-        return NoError;
-    }
     // The export reads the model and drives the renderer's export session in its own progress window;
     // a command or an edit delivered from a dialog's or that window's event loop waits for its end, as
     // during a pass.
@@ -87,13 +85,13 @@ GSErrCode exportPackage(const API_MenuParams& params) {
         return NoError;
     }
     if (!isUsableFileName(*file)) {
-        ui::ShowMessage(ui::msg::emptyFileName);
+        ui::ShowMessage(vexac::msg::emptyFileName);
         return NoError;
     }
     // The path stays in the host's Unicode form; the access test is on the folder that receives it.
     const std::filesystem::path target = file->ToFsPath();
     if (!platform::canReadAndWrite(targetFolder(target))) {
-        ui::ShowMessage(ui::msg::exportFolderDenied);
+        ui::ShowMessage(vexac::msg::exportFolderDenied);
         return NoError;
     }
 
@@ -105,7 +103,7 @@ GSErrCode exportPackage(const API_MenuParams& params) {
             if (EXPGetModel(*sight, &model, reader.get()) != NoError || model.Snapshot() == nullptr) {
                 // An empty package would look like a successful export of nothing.
                 VEXA_LOG_ERROR("The host gave no 3D model; nothing is exported.");
-                ui::ShowMessage(ui::msg::exportFailed);
+                ui::ShowMessage(vexac::msg::exportFailed);
                 return APIERR_GENERAL;
             }
         }
@@ -116,22 +114,17 @@ GSErrCode exportPackage(const API_MenuParams& params) {
         case WRL::PackageOutcome::Cancelled:
             return NoError;
         case WRL::PackageOutcome::Failed:
-            ui::ShowMessage(ui::msg::exportFailed);
+            ui::ShowMessage(vexac::msg::exportFailed);
             return APIERR_GENERAL;
         }
     } catch (const WRL::Cancel&) {
         return APIERR_CANCEL;
-    } catch (const GS::GSException& e) {
-        VEXA_LOG_ERROR("Export: {} {}", e.what(), e.GetMessage());
-        return APIERR_GENERAL;
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("Export: {}", e.what());
-        return APIERR_GENERAL;
     } catch (...) {
-        VEXA_LOG_ERROR("Export: Unkown exception.");
+        VEXA_LOG_CAUGHT(err, "Export: ");
+        return APIERR_GENERAL;
         return APIERR_GENERAL;
     }
-    ui::ShowHostAlert(ui::msg::exportSucceeded);
+    ui::ShowHostAlert(vexac::msg::exportSucceeded);
     analytics::track_ga("P_ac_export_vxa");
     return NoError;
 }

@@ -12,11 +12,12 @@
 #include "update/UpdateOffer.hpp"
 #include "update/Version.hpp"
 #include "util/Log.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/ScopeAction.hpp"
 #include "vexac/ChangeTracking.hpp"
 #include "vexac/CommandState.hpp"
+#include "vexac/CommandTable.hpp"
 #include "vexac/LiveSync.hpp"
-#include "vexac/ResourceIds.hpp"
 
 #include "HostCalls.hpp"
 
@@ -37,60 +38,26 @@ GSErrCode stopRendererLink(const API_MenuParams& params) {
     if (!IsIn3DWindow(true)) {
         return NoError;
     }
-    // Nothing may transfer once the link is going: pending live transfers go first.
-    stopLiveSync();
-    renderlink::discardLinker();
+    unlinkRenderer(UnlinkReason::Stop);
     Host::callCommand("Stop Sync Function", [&params]() -> GSErrCode {
         if (params.menuItemRef.itemIndex == cmd::ItemIndex) {
-            renderlink::detachViewFollowing();
-            removeChangeTracking();
             ui::RefreshPaletteEnabling();
             analytics::track_ga("P_ac_view_switch_off");
             analytics::track("S_sync_view", {{"operation", std::string("unsync")}});
         }
         return NoError;
     });
-    EnableSyncCommands(false);
     const std::string version = renderlink::rendererVersionText();
     analytics::track_ga("P_ac_stop", {{"stop_click", ""}}, true);
     analytics::track(
         "S_start",
         {{"duration", elapsedMilliseconds()}, {"vexa_version", version}, {"operation", std::string("stop")}});
-
-    ModeFlags& flags = modes();
-    flags.rendererLinked = false;
-    flags.viewSyncOn = false;
-    flags.liveModeOn = false;
-    for (const std::int16_t command : {cmd::StartVexaRender, cmd::SyncView, cmd::LiveSync}) {
-        SetCommandChecked(command, cmd::ItemIndex, false);
-    }
-    removeChangeTracking();
-    flags.manualModeOn = false;
     return NoError;
 }
 
 } // namespace
 
-bool waitsForTransfer(GSErrCode (*command)(const API_MenuParams&), const API_MenuParams& params) {
-    const bool waits = renderlink::deferUntilPassEnds([command, params] {
-        try {
-            command(params);
-        } catch (const std::exception& e) {
-            VEXA_LOG_ERROR("command {}: {}", params.menuItemRef.menuResID, e.what());
-        } catch (...) {
-            VEXA_LOG_ERROR("command {}: Unkown exception.", params.menuItemRef.menuResID);
-        }
-    });
-    if (waits) {
-        VEXA_LOG_INFO("Command {} waits for the running transfer.", params.menuItemRef.menuResID);
-    }
-    return waits;
-}
-
 GSErrCode startVexaRender(const API_MenuParams& params) {
-    if (waitsForTransfer(&startVexaRender, params)) {
-        return NoError;
-    }
     const util::ScopeAction refreshPalette([] { ui::RefreshPaletteStates(); });
     const bool firstItem = params.menuItemRef.itemIndex == cmd::ItemIndex;
 
@@ -101,7 +68,7 @@ GSErrCode startVexaRender(const API_MenuParams& params) {
 
     const std::string version = renderlink::rendererVersionText();
     if (!renderlink::IsRendererVersionSupported(version)) {
-        ui::ShowHostAlert(ui::msg::rendererTooOld);
+        ui::ShowHostAlert(vexac::msg::rendererTooOld);
         return NoError;
     }
     ModeFlags& flags = modes();
@@ -146,9 +113,6 @@ GSErrCode startVexaRender(const API_MenuParams& params) {
 }
 
 GSErrCode syncOnce(const API_MenuParams& params) {
-    if (waitsForTransfer(&syncOnce, params)) {
-        return NoError;
-    }
     ModeFlags& flags = modes();
     if (params.menuItemRef.itemIndex != cmd::ItemIndex || !flags.manualModeOn) {
         return NoError;
@@ -163,9 +127,6 @@ GSErrCode syncOnce(const API_MenuParams& params) {
 }
 
 GSErrCode liveSync(const API_MenuParams& params) {
-    if (waitsForTransfer(&liveSync, params)) {
-        return NoError;
-    }
     if (params.menuItemRef.itemIndex != cmd::ItemIndex) {
         return NoError;
     }
@@ -186,9 +147,6 @@ GSErrCode liveSync(const API_MenuParams& params) {
 }
 
 GSErrCode syncView(const API_MenuParams& params) {
-    if (waitsForTransfer(&syncView, params)) {
-        return NoError;
-    }
     return Host::callCommand("Scene Sync Function", [&params]() -> GSErrCode {
         if (params.menuItemRef.itemIndex != cmd::ItemIndex) {
             return NoError;
@@ -204,7 +162,7 @@ GSErrCode syncView(const API_MenuParams& params) {
         } else {
             // Without a synchroniser holding a session there is nothing the view could be sent to.
             if (!renderlink::attachViewFollowing(sight, renderlink::currentSession())) {
-                ui::ShowMessage(ui::msg::rendererInactive);
+                ui::ShowMessage(vexac::msg::rendererInactive);
                 return NoError;
             }
         }

@@ -2,10 +2,14 @@
 
 #include "DirectLinker/SceneSync.hpp"
 #include "DirectLinker/ViewFollowing.hpp"
+#include "util/Boundary.hpp"
 #include "util/Log.hpp"
+#include "util/ParallelWorkers.hpp"
+#include "util/ResourceIds.hpp"
 #include "vexac/ChangeDebouncer.hpp"
+#include "vexac/ChangeTracking.hpp"
 #include "vexac/CommandState.hpp"
-#include "vexac/ResourceIds.hpp"
+#include "vexac/CommandTable.hpp"
 
 #include "HostCalls.hpp"
 
@@ -64,21 +68,54 @@ void stopLiveSync() {
 }
 
 void unlinkRenderer(UnlinkReason reason) {
+    using util::guardedStep;
     ModeFlags& flags = modes();
     flags.rendererLinked = false;
-    stopLiveSync();
-    renderlink::detachViewFollowing();
-    if (reason == UnlinkReason::ProjectClosed) {
-        renderlink::discardLinker();
+    // Nothing may transfer once the link is going: pending live transfers go first.
+    guardedStep("stop live sync", [] { stopLiveSync(); });
+    // The camera observer leaves the host's 3D view.
+    guardedStep("detach view following", [] { renderlink::detachViewFollowing(); });
+    switch (reason) {
+    case UnlinkReason::Stop:
+    case UnlinkReason::ProjectClosed:
+        guardedStep("discard the synchroniser", [] { renderlink::discardLinker(); });
+        break;
+    case UnlinkReason::Unload:
+        // A pass that runs now (the host unloads from an event loop inside it) still uses the
+        // synchroniser: it goes, with the parallel algorithms' workers, as that pass ends.
+        guardedStep("discard the synchroniser", [] {
+            renderlink::whenPassEndsBeforeUnload([] {
+                renderlink::discardLinker();
+                util::stopParallelWorkers();
+            });
+        });
+        break;
+    case UnlinkReason::SessionLost:
+        break;
     }
-    EnableSyncCommands(false);
-    SetCommandEnabled(cmd::StartVexaRender, cmd::ItemIndex, true);
-    for (const std::int16_t command : {cmd::StartVexaRender, cmd::SyncView, cmd::LiveSync}) {
-        SetCommandChecked(command, cmd::ItemIndex, false);
+    if (reason == UnlinkReason::Stop || reason == UnlinkReason::Unload) {
+        // The host forgets its handlers when the module goes: the module's record of them goes too.
+        guardedStep("remove change tracking", [] { removeChangeTracking(); });
     }
+    if (reason == UnlinkReason::Unload) {
+        // The modes of a fresh load.
+        flags = ModeFlags{};
+        return;
+    }
+    guardedStep("reset the menu", [] {
+        EnableSyncCommands(false);
+        SetCommandEnabled(cmd::StartVexaRender, cmd::ItemIndex, true);
+        for (const std::int16_t command : {cmd::StartVexaRender, cmd::SyncView, cmd::LiveSync}) {
+            SetCommandChecked(command, cmd::ItemIndex, false);
+        }
+    });
     flags.viewSyncOn = false;
     flags.manualModeOn = false;
     flags.liveModeOn = false;
+}
+
+void installPassHooks() {
+    renderlink::setPassHooks({[] { unlinkRenderer(UnlinkReason::SessionLost); }, [] { postLivePass(); }});
 }
 
 } // namespace vexac

@@ -18,9 +18,19 @@ void cancelPendingPasses();
 // cancelPendingPasses and joins the debouncer's worker; main thread (stop, project close, unload).
 void stopLiveSync();
 
-enum class UnlinkReason { Stop, ProjectClosed, SessionLost };
-// Back to the unlinked state: view following detached, pending transfers dropped, modes off, check marks
-// cleared, sync commands disabled. For a closed project the synchroniser is discarded too.
+enum class UnlinkReason {
+    Stop,          // the user stopped the link: the synchroniser and change tracking go
+    ProjectClosed, // the synchroniser goes; change tracking stays installed and inert
+    SessionLost,   // the renderer lost the session (the synchroniser already closed it)
+    Unload,        // the module unloads: everything goes, the menu is the host's to tear down
+};
+// The one way back to the unlinked state: pending transfers dropped, view following detached, modes
+// off; but for unloading, the check marks cleared and the sync commands disabled. Each step runs even
+// when one before it fails.
 void unlinkRenderer(UnlinkReason reason);
+
+// What the renderer link tells this layer, installed before any pass: a lost session unlinks, changes
+// that arrived during a pass post one more live pass.
+void installPassHooks();
 
 } // namespace vexac

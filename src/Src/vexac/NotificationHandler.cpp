@@ -1,16 +1,18 @@
 #include "vexac/NotificationHandler.hpp"
+#include "util/Boundary.hpp"
 
 #include "DirectLinker/SceneSync.hpp"
 #include "DirectLinker/ViewFollowing.hpp"
 #include "ui/PaletteRefresh.hpp"
 #include "util/Log.hpp"
+#include "util/ResourceIds.hpp"
 #include "util/ScopeAction.hpp"
 #include "util/platform.hpp"
 #include "vexac/ChangeTracking.hpp"
 #include "vexac/CommandState.hpp"
+#include "vexac/CommandTable.hpp"
 #include "vexac/LiveSync.hpp"
 #include "vexac/ProjectEventNames.hpp"
-#include "vexac/ResourceIds.hpp"
 #include "vexac/UpdateFiles.hpp"
 
 #include "HostCalls.hpp"
@@ -33,10 +35,7 @@ void activeWindowChanged() {
             renderlink::attachViewFollowing(sight, renderlink::currentSession());
         }
     }
-    for (const std::int16_t command :
-         {cmd::LiveSync, cmd::SyncOnce, cmd::SyncView, cmd::SyncCamera, cmd::SyncLight}) {
-        SetCommandEnabled(command, cmd::ItemIndex, in3D && linked);
-    }
+    EnableSyncCommands(in3D && linked);
     SetCommandEnabled(cmd::Export, cmd::ItemIndex, in3D);
 }
 
@@ -73,10 +72,8 @@ GSErrCode NotificationHandler(API_NotifyEventID eventCode, std::int32_t param) {
         default:
             break;
         }
-    } catch (const std::exception& e) {
-        VEXA_LOG_ERROR("{}", e.what());
     } catch (...) {
-        VEXA_LOG_ERROR("Unkown exception.");
+        VEXA_LOG_CAUGHT(err, "");
     }
     return NoError;
 }

@@ -1,5 +1,6 @@
 // The package exporter's element traversal.
 
+#include "util/Boundary.hpp"
 #include "vexac_Exporter/MAExporter.hpp"
 
 #include "util/Log.hpp"
@@ -61,12 +62,8 @@ void MAExporter::exportElements() {
             }
             nodeOpen = false;
             library.VexaEndNode(session);
-        } catch (const GS::GSException& e) {
-            VEXA_LOG_CRITICAL("{} {}", e.what(), e.GetMessage());
-        } catch (const std::exception& e) {
-            VEXA_LOG_CRITICAL("{}", e.what());
         } catch (...) {
-            VEXA_LOG_CRITICAL("Unkown exception.");
+            VEXA_LOG_CAUGHT(critical, "");
         }
         // A failed element still ends its node, so the next element does not land inside it.
         if (nodeOpen) {

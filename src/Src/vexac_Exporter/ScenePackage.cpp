@@ -1,4 +1,5 @@
 #include "vexac_Exporter/ScenePackage.hpp"
+#include "util/Boundary.hpp"
 
 #include "util/Log.hpp"
 #include "util/ScopeAction.hpp"
@@ -170,14 +171,9 @@ PackageOutcome exportScenePackage(MAExporter& exporter, const std::filesystem::p
         exporter.exportElements();
     } catch (const Cancel&) {
         throw; // the command's cancel code
-    } catch (const GS::GSException& e) {
-        VEXA_LOG_CRITICAL("Export elements: {} {}", e.what(), e.GetMessage());
-        return PackageOutcome::Failed;
-    } catch (const std::exception& e) {
-        VEXA_LOG_CRITICAL("Export elements: {}", e.what());
-        return PackageOutcome::Failed;
     } catch (...) {
-        VEXA_LOG_CRITICAL("Export elements: Unkown exception.");
+        VEXA_LOG_CAUGHT(critical, "Export elements: ");
+        return PackageOutcome::Failed;
         return PackageOutcome::Failed;
     }
     return packScene(exporter, session);

@@ -2,13 +2,13 @@
 // Every message the add-on shows, by dialog id, with the title and text shown. Callers pass these
 // instead of writing the texts again; misspellings are the ones the user has always seen.
 
-#include "vexac/ResourceIds.hpp"
+#include "util/ResourceIds.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace vexac {
 
 struct Message {
     std::int16_t dialogId;
@@ -22,8 +22,6 @@ struct Alert {
 };
 
 namespace msg {
-
-namespace dlg = vexac::dlg;
 
 inline constexpr Message rendererInactive{dlg::ConnectError, "Vexa inactive",
                                           "Vexa Render has not been started."};
@@ -69,4 +67,4 @@ inline constexpr Alert exportSucceeded{"Notice", "Export .vxa file successfully.
 
 } // namespace msg
 
-} // namespace ui
+} // namespace vexac
