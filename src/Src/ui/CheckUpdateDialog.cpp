@@ -1,4 +1,5 @@
 #include "ui/CheckUpdateDialog.hpp"
+#include "util/MessageCatalogue.hpp"
 
 #include "util/ResourceIds.hpp"
 
@@ -17,7 +18,7 @@ CheckUpdateDialog::CheckUpdateDialog()
     : DG::ModalDialog(Host::ownResModule(), vexac::dlg::About, Host::ownResModule()),
       checkButton(*this, kCheckItem), cancelButton(*this, kCancelItem), infoText(*this, kInfoItem),
       banner(*this, kBannerItem) {
-    SetTitle("About Vexa Sync");
+    SetTitle(vexac::text::aboutTitle);
     AttachToAllItems(*this);
 }
 
@@ -46,8 +47,9 @@ void ShowAbout(const std::string& currentVersion, const std::function<void()>& c
             about.PostCloseRequest(DG::Cancel);
         }
     });
-    dialog.SetInfoText(GS::UniString::FromUtf8("Current Vexa Sync Version: " + currentVersion));
-    dialog.SetButtonText("Check Update");
+    dialog.SetInfoText(
+        GS::UniString::FromUtf8(std::string(vexac::text::currentVersionLabel) + currentVersion));
+    dialog.SetButtonText(vexac::text::checkUpdateButton);
     dialog.Invoke();
 }
 

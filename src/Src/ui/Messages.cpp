@@ -1,4 +1,5 @@
 #include "ui/Messages.hpp"
+#include "util/MessageCatalogue.hpp"
 
 #include "DG.hpp"
 #include "ui/OKDialog.hpp"
@@ -37,8 +38,8 @@ std::int32_t ShowMessageText(std::int16_t dialogId, const GS::UniString& text) {
 }
 
 void ShowHostAlert(const GS::UniString& title, const GS::UniString& text) {
-    DGAlert(kHostAlertType, title, text, GS::UniString(), GS::UniString("OK"), GS::UniString(),
-            GS::UniString());
+    DGAlert(kHostAlertType, title, text, GS::UniString(), GS::UniString(vexac::text::hostAlertButton),
+            GS::UniString(), GS::UniString());
 }
 
 void ShowHostAlert(const vexac::Alert& alert) {

@@ -28,13 +28,13 @@ void reportChoice(const char* gaEvent, const char* operation, const UpdateInfo& 
 
 void showOffer(const UpdateInfo& info) {
     ui::CheckUpdateDialog dialog;
-    dialog.SetTitle("CheckUpdate");
-    dialog.SetInfoText(GS::UniString::FromUtf8(
-        fmt::format("{}{}\n{}{}", "Newest Vexa Sync Version Available: ", info.latestVersion,
-                    "Current Vexa Sync Version: ", info.currentVersion)));
-    dialog.SetButtonText("Update Now");
+    dialog.SetTitle(vexac::text::updateOfferTitle);
+    dialog.SetInfoText(
+        GS::UniString::FromUtf8(fmt::format("{}{}\n{}{}", vexac::text::newestVersionLabel, info.latestVersion,
+                                            vexac::text::currentVersionLabel, info.currentVersion)));
+    dialog.SetButtonText(vexac::text::updateNowButton);
     if (DG::Item* later = dialog.GetItem(kUpdateLaterItem)) {
-        later->SetText("Update Later");
+        later->SetText(vexac::text::updateLaterButton);
     }
     dialog.SetNarrowText(info.latestVersion);
     dialog.SetClickCallback([info](ui::CheckUpdateDialog& offer, const DG::ButtonClickEvent& event) {
@@ -91,7 +91,7 @@ bool openServiceAddress(const std::string& url) {
                       url.size());
         ui::ShowMessage(vexac::msg::networkErrorDialog,
                         GS::UniString::FromUtf8(std::string(vexac::msg::networkErrorTitle)),
-                        GS::UniString::FromUtf8("The web address cannot be opened."));
+                        GS::UniString::FromUtf8(vexac::text::webAddressRefused));
         return false;
     }
     if (!platform::openWebAddress(url)) {

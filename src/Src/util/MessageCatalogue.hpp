@@ -1,6 +1,7 @@
 #pragma once
-// Every message the add-on shows, by dialog id, with the title and text shown. Callers pass these
-// instead of writing the texts again; misspellings are the ones the user has always seen.
+// Every text the add-on shows that its resources do not hold: the messages, by dialog id, with the title
+// and text shown, and the titles, buttons and progress texts of its windows. Callers pass these instead
+// of writing the texts again; misspellings are the ones the user has always seen.
 
 #include "util/ResourceIds.hpp"
 
@@ -66,5 +67,26 @@ inline constexpr Alert rendererTooOld{"Notice", "The current version of Vexa Ren
 inline constexpr Alert exportSucceeded{"Notice", "Export .vxa file successfully."};
 
 } // namespace msg
+
+// Titles, buttons and labels of the add-on's windows, and the progress window's texts.
+namespace text {
+
+inline constexpr std::string_view aboutTitle = "About Vexa Sync";
+inline constexpr std::string_view currentVersionLabel = "Current Vexa Sync Version: ";
+inline constexpr std::string_view checkUpdateButton = "Check Update";
+inline constexpr std::string_view updateOfferTitle = "CheckUpdate";
+inline constexpr std::string_view newestVersionLabel = "Newest Vexa Sync Version Available: ";
+inline constexpr std::string_view updateNowButton = "Update Now";
+inline constexpr std::string_view updateLaterButton = "Update Later";
+inline constexpr std::string_view webAddressRefused = "The web address cannot be opened.";
+inline constexpr std::string_view exportFileDialogTitle = "Export as ...";
+inline constexpr std::string_view hostAlertButton = "OK";
+
+inline constexpr std::string_view exportProgressTitle = "Export VXA";
+inline constexpr std::string_view exportingMeshPhase = "Exporting Mesh...";
+inline constexpr std::string_view exportingMaterialsPhase = "Exporting Materials...";
+inline constexpr std::string_view almostDonePhase = "Almost done...";
+
+} // namespace text
 
 } // namespace vexac

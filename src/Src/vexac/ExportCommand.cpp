@@ -2,6 +2,7 @@
 // the 3D window's model there.
 
 #include "util/Boundary.hpp"
+#include "util/MessageCatalogue.hpp"
 #include "vexac/Commands.hpp"
 
 #include "DirectLinker/SceneSync.hpp"
@@ -43,7 +44,7 @@ FTM::TypeID packageFileType() {
 // The file the user chose in the save dialog, or nothing when the dialog was cancelled.
 std::optional<IO::Location> choosePackageFile() {
     DG::FileDialog dialog(DG::FileDialog::Save);
-    dialog.SetTitle("Export as ...");
+    dialog.SetTitle(vexac::text::exportFileDialogTitle);
     dialog.AddFilter(packageFileType());
     if (!dialog.Invoke()) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 // The package exporter's element traversal.
 
 #include "util/Boundary.hpp"
+#include "util/MessageCatalogue.hpp"
 #include "vexac_Exporter/MAExporter.hpp"
 
 #include "util/Log.hpp"
@@ -38,7 +39,7 @@ void MAExporter::exportElements() {
     const renderer::RendererLibrary& library = renderer::rendererLibrary();
 
     const std::int32_t elementCount = model.GetElementCount();
-    startProgressPhase("Exporting Mesh...", elementCount, true);
+    startProgressPhase(vexac::text::exportingMeshPhase, elementCount, true);
     setProgressValue(1);
     auto lastProgress = std::chrono::steady_clock::now();
 

@@ -1,5 +1,6 @@
 // The package exporter's material pass.
 
+#include "util/MessageCatalogue.hpp"
 #include "vexac_Exporter/MAExporter.hpp"
 
 #include "util/Log.hpp"
@@ -62,7 +63,7 @@ bool MAExporter::exportMaterials() {
     };
 
     const std::int32_t materialCount = model.GetMaterialCount();
-    startProgressPhase("Exporting Materials...", materialCount, true);
+    startProgressPhase(vexac::text::exportingMaterialsPhase, materialCount, true);
     for (std::int32_t i = 1; i <= materialCount; ++i) {
         ModelerAPI::AttributeIndex attribute(materialAttributeType, i, byPosition);
         ModelerAPI::Material material;

@@ -1,5 +1,6 @@
 #include "vexac_Exporter/ScenePackage.hpp"
 #include "util/Boundary.hpp"
+#include "util/MessageCatalogue.hpp"
 
 #include "util/Log.hpp"
 #include "util/ScopeAction.hpp"
@@ -80,7 +81,7 @@ bool userCancelled() {
 // file and the mesh file the renderer saves.
 PackageOutcome packScene(MAExporter& exporter, ExportSession& session) {
     const auto timed = util::timedSection("Zip vxa");
-    startProgressPhase("Almost done...", 100, true);
+    startProgressPhase(vexac::text::almostDonePhase, 100, true);
     setProgressValue(1);
 
     std::string error;
@@ -161,7 +162,7 @@ PackageOutcome exportScenePackage(MAExporter& exporter, const std::filesystem::p
     ExportSession session(exporter);
     session.begin();
 
-    openProgressWindow("Export VXA", kProgressPhases, 0);
+    openProgressWindow(vexac::text::exportProgressTitle, kProgressPhases, 0);
     const util::ScopeAction closeProgress([] { closeProgressWindow(); });
 
     // A texture folder that cannot be made, or a cancel here, does not stop the export: the later steps
