@@ -178,8 +178,6 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
     } catch (const WRL::Cancel&) {
         VEXA_LOG_INFO("The transfer was cancelled.");
         return APIERR_CANCEL;
-    } catch (const GS::GSException& e) {
-        VEXA_LOG_ERROR("{} {}", e.what(), e.GetMessage());
     } catch (...) {
         VEXA_LOG_CAUGHT(err, "");
     }

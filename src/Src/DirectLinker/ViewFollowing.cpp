@@ -1,4 +1,5 @@
 #include "DirectLinker/ViewFollowing.hpp"
+#include "util/Boundary.hpp"
 
 #include "DirectLinker/CameraPose.hpp"
 #include "ui/PaletteRefresh.hpp"
@@ -61,8 +62,9 @@ public:
             if (session != 0) {
                 send(camera);
             }
-        } catch (const std::exception& e) {
-            VEXA_LOG_ERROR("{}", e.what());
+        } catch (...) {
+            // The host's observer call: nothing may escape into the host.
+            VEXA_LOG_CAUGHT(err, "");
         }
     }
 
