@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <bit>
+#include <tuple>
+#include <type_traits>
 
 #include "util/Log.hpp"
 #include "util/platform.hpp"
@@ -22,8 +24,91 @@ void reportMissing(const char* entryPoint) {
     }
 }
 
-template <class Function> void resolve(platform::LibraryHandle library, const char* name, Function& slot) {
-    slot = std::bit_cast<Function>(platform::findSymbol(library, name));
+// An entry point: the name the library exports it under and the table's slot for it.
+template <class Function> struct EntryPoint {
+    const char* name;
+    Function RendererLibrary::*slot;
+};
+template <class Function> EntryPoint(const char*, Function RendererLibrary::*) -> EntryPoint<Function>;
+
+// Every entry point the add-on calls. The loader resolves each of them; a wrapper whose entry point is
+// missing names it from here.
+constexpr std::tuple kEntryPoints{
+    EntryPoint{"GetVexaRenderStatus", &RendererLibrary::pGetVexaRenderStatus},
+    EntryPoint{"VexaGetRenderVersion", &RendererLibrary::pVexaGetRenderVersion},
+    EntryPoint{"SetVexaRenderPath", &RendererLibrary::pSetVexaRenderPath},
+    EntryPoint{"StartLinkVexaRender", &RendererLibrary::pStartLinkVexaRender},
+    EntryPoint{"SetSyncMode", &RendererLibrary::pSetSyncMode},
+    EntryPoint{"VexaInitMeshSyncClient", &RendererLibrary::pVexaInitMeshSyncClient},
+    EntryPoint{"CreateSession", &RendererLibrary::pCreateSession},
+    EntryPoint{"DestroySession", &RendererLibrary::pDestroySession},
+    EntryPoint{"DisConnect", &RendererLibrary::pDisConnect},
+    EntryPoint{"VexaSetSceneSettings", &RendererLibrary::pVexaSetSceneSettings},
+    EntryPoint{"SetGenMatInstances", &RendererLibrary::pSetGenMatInstances},
+    EntryPoint{"SetModelFilePath", &RendererLibrary::pSetModelFilePath},
+    EntryPoint{"VexaProcessedSyncConnect", &RendererLibrary::pVexaProcessedSyncConnect},
+    EntryPoint{"VexaSendProcessed", &RendererLibrary::pVexaSendProcessed},
+    EntryPoint{"AddMaterial", &RendererLibrary::pAddMaterial},
+    EntryPoint{"MaxBeginNode", &RendererLibrary::pMaxBeginNode},
+    EntryPoint{"MaxAddTriangles", &RendererLibrary::pMaxAddTriangles},
+    EntryPoint{"VexaEndNode", &RendererLibrary::pVexaEndNode},
+    EntryPoint{"VexaBeginNode", &RendererLibrary::pVexaBeginNode},
+    EntryPoint{"MaxDeleteNode", &RendererLibrary::pMaxDeleteNode},
+    EntryPoint{"SendCameraTransformFov", &RendererLibrary::pSendCameraTransformFov},
+    EntryPoint{"AddScene", &RendererLibrary::pAddScene},
+    EntryPoint{"SendScenes", &RendererLibrary::pSendScenes},
+    EntryPoint{"SendLightsDataXml", &RendererLibrary::pSendLightsDataXml},
+    EntryPoint{"ExportStart", &RendererLibrary::pExportStart},
+    EntryPoint{"SaveToFile", &RendererLibrary::pSaveToFile},
+    EntryPoint{"ExportEnd", &RendererLibrary::pExportEnd},
+    EntryPoint{"VexaGetCid", &RendererLibrary::pVexaGetCid},
+    EntryPoint{"VexaGetLogDir", &RendererLibrary::pVexaGetLogDir},
+};
+
+template <class A, class B> constexpr bool sameSlot(A RendererLibrary::*a, B RendererLibrary::*b) {
+    if constexpr (std::is_same_v<A, B>) {
+        return a == b;
+    } else {
+        return false;
+    }
+}
+
+// The exported name of the entry point in `Slot`; nullptr when the table does not hold it.
+template <auto Slot> constexpr const char* entryPointName() {
+    const char* name = nullptr;
+    std::apply(
+        [&name](const auto&... entry) { ((name = sameSlot(entry.slot, Slot) ? entry.name : name), ...); },
+        kEntryPoints);
+    return name;
+}
+
+template <class Function>
+void resolve(platform::LibraryHandle library, const EntryPoint<Function>& entry, RendererLibrary& table) {
+    table.*entry.slot = std::bit_cast<Function>(platform::findSymbol(library, entry.name));
+}
+
+// The answer of a wrapper without a result.
+struct NoAnswer {};
+
+// Calls the entry point in `Slot` with `args`. When it is missing, reports that and answers `Missing`
+// (an entry point without a result: nothing).
+template <auto Slot, auto Missing = NoAnswer{}, class... Args>
+auto call(const RendererLibrary& table, Args... args) {
+    using Result = std::invoke_result_t<decltype(table.*Slot), Args...>;
+    static_assert(std::is_void_v<Result> == std::is_same_v<std::remove_cv_t<decltype(Missing)>, NoAnswer>,
+                  "an entry point with a result needs its answer for a missing entry point");
+    constexpr const char* name = entryPointName<Slot>();
+    static_assert(name != nullptr, "every entry point the add-on calls is in kEntryPoints");
+    const auto function = table.*Slot;
+    if (function == nullptr) {
+        reportMissing(name);
+        if constexpr (std::is_void_v<Result>) {
+            return;
+        } else {
+            return static_cast<Result>(Missing);
+        }
+    }
+    return function(args...);
 }
 
 } // namespace
@@ -35,35 +120,7 @@ RendererLibrary loadRendererLibrary(const char* fileName) {
         return table;
     }
     table.loaded = true;
-    resolve(library, "GetVexaRenderStatus", table.pGetVexaRenderStatus);
-    resolve(library, "VexaGetRenderVersion", table.pVexaGetRenderVersion);
-    resolve(library, "SetVexaRenderPath", table.pSetVexaRenderPath);
-    resolve(library, "StartLinkVexaRender", table.pStartLinkVexaRender);
-    resolve(library, "SetSyncMode", table.pSetSyncMode);
-    resolve(library, "VexaInitMeshSyncClient", table.pVexaInitMeshSyncClient);
-    resolve(library, "CreateSession", table.pCreateSession);
-    resolve(library, "DestroySession", table.pDestroySession);
-    resolve(library, "DisConnect", table.pDisConnect);
-    resolve(library, "VexaSetSceneSettings", table.pVexaSetSceneSettings);
-    resolve(library, "SetGenMatInstances", table.pSetGenMatInstances);
-    resolve(library, "SetModelFilePath", table.pSetModelFilePath);
-    resolve(library, "VexaProcessedSyncConnect", table.pVexaProcessedSyncConnect);
-    resolve(library, "VexaSendProcessed", table.pVexaSendProcessed);
-    resolve(library, "AddMaterial", table.pAddMaterial);
-    resolve(library, "MaxBeginNode", table.pMaxBeginNode);
-    resolve(library, "MaxAddTriangles", table.pMaxAddTriangles);
-    resolve(library, "VexaEndNode", table.pVexaEndNode);
-    resolve(library, "VexaBeginNode", table.pVexaBeginNode);
-    resolve(library, "MaxDeleteNode", table.pMaxDeleteNode);
-    resolve(library, "SendCameraTransformFov", table.pSendCameraTransformFov);
-    resolve(library, "AddScene", table.pAddScene);
-    resolve(library, "SendScenes", table.pSendScenes);
-    resolve(library, "SendLightsDataXml", table.pSendLightsDataXml);
-    resolve(library, "ExportStart", table.pExportStart);
-    resolve(library, "SaveToFile", table.pSaveToFile);
-    resolve(library, "ExportEnd", table.pExportEnd);
-    resolve(library, "VexaGetCid", table.pVexaGetCid);
-    resolve(library, "VexaGetLogDir", table.pVexaGetLogDir);
+    std::apply([&](const auto&... entry) { (resolve(library, entry, table), ...); }, kEntryPoints);
     // The library stays loaded for the life of the process: the table's pointers lead into it.
     return table;
 }
@@ -74,243 +131,129 @@ const RendererLibrary& rendererLibrary() {
 }
 
 std::int32_t RendererLibrary::GetVexaRenderStatus(std::int32_t* scratch) const {
-    if (pGetVexaRenderStatus == nullptr) {
-        reportMissing("GetVexaRenderStatus");
-        return kStatusNotRunning;
-    }
-    return pGetVexaRenderStatus(scratch);
+    return call<&RendererLibrary::pGetVexaRenderStatus, kStatusNotRunning>(*this, scratch);
 }
 
 void RendererLibrary::VexaGetRenderVersion(char16_t* buffer, std::int32_t capacity) const {
-    if (pVexaGetRenderVersion == nullptr) {
-        reportMissing("VexaGetRenderVersion");
-        return;
-    }
-    pVexaGetRenderVersion(buffer, capacity);
+    call<&RendererLibrary::pVexaGetRenderVersion>(*this, buffer, capacity);
 }
 
 bool RendererLibrary::SetVexaRenderPath(const char16_t* folder) const {
-    if (pSetVexaRenderPath == nullptr) {
-        reportMissing("SetVexaRenderPath");
-        return false;
-    }
-    return pSetVexaRenderPath(folder);
+    return call<&RendererLibrary::pSetVexaRenderPath, false>(*this, folder);
 }
 
 std::int32_t RendererLibrary::StartLinkVexaRender(const char16_t* projectFile) const {
-    if (pStartLinkVexaRender == nullptr) {
-        reportMissing("StartLinkVexaRender");
-        return kUnavailableCode;
-    }
-    return pStartLinkVexaRender(projectFile);
+    return call<&RendererLibrary::pStartLinkVexaRender, kUnavailableCode>(*this, projectFile);
 }
 
 void RendererLibrary::SetSyncMode(const std::int32_t* mode) const {
-    if (pSetSyncMode == nullptr) {
-        reportMissing("SetSyncMode");
-        return;
-    }
-    pSetSyncMode(mode);
+    call<&RendererLibrary::pSetSyncMode>(*this, mode);
 }
 
 std::int32_t RendererLibrary::VexaInitMeshSyncClient(const char* address, std::int32_t port,
                                                      std::int32_t timeoutMs, const char* dccName) const {
-    if (pVexaInitMeshSyncClient == nullptr) {
-        reportMissing("VexaInitMeshSyncClient");
-        return kUnavailableCode;
-    }
-    return pVexaInitMeshSyncClient(address, port, timeoutMs, dccName);
+    return call<&RendererLibrary::pVexaInitMeshSyncClient, kUnavailableCode>(*this, address, port, timeoutMs,
+                                                                             dccName);
 }
 
 Session RendererLibrary::CreateSession() const {
-    if (pCreateSession == nullptr) {
-        reportMissing("CreateSession");
-        return 0;
-    }
-    return pCreateSession();
+    return call<&RendererLibrary::pCreateSession, Session{0}>(*this);
 }
 
 void RendererLibrary::DestroySession(Session session) const {
-    if (pDestroySession == nullptr) {
-        reportMissing("DestroySession");
-        return;
-    }
-    pDestroySession(session);
+    call<&RendererLibrary::pDestroySession>(*this, session);
 }
 
 void RendererLibrary::DisConnect(Session session) const {
-    if (pDisConnect == nullptr) {
-        reportMissing("DisConnect");
-        return;
-    }
-    pDisConnect(session);
+    call<&RendererLibrary::pDisConnect>(*this, session);
 }
 
 void RendererLibrary::VexaSetSceneSettings(Session session, float unitScale, std::int32_t upAxis,
                                            std::int32_t flags) const {
-    if (pVexaSetSceneSettings == nullptr) {
-        reportMissing("VexaSetSceneSettings");
-        return;
-    }
-    pVexaSetSceneSettings(session, unitScale, upAxis, flags);
+    call<&RendererLibrary::pVexaSetSceneSettings>(*this, session, unitScale, upAxis, flags);
 }
 
 void RendererLibrary::SetGenMatInstances(Session session, bool enable) const {
-    if (pSetGenMatInstances == nullptr) {
-        reportMissing("SetGenMatInstances");
-        return;
-    }
-    pSetGenMatInstances(session, enable);
+    call<&RendererLibrary::pSetGenMatInstances>(*this, session, enable);
 }
 
 void RendererLibrary::SetModelFilePath(Session session, const char16_t* projectFile) const {
-    if (pSetModelFilePath == nullptr) {
-        reportMissing("SetModelFilePath");
-        return;
-    }
-    pSetModelFilePath(session, projectFile);
+    call<&RendererLibrary::pSetModelFilePath>(*this, session, projectFile);
 }
 
 std::int32_t RendererLibrary::VexaProcessedSyncConnect(Session session) const {
-    if (pVexaProcessedSyncConnect == nullptr) {
-        reportMissing("VexaProcessedSyncConnect");
-        return kUnavailableCode;
-    }
-    return pVexaProcessedSyncConnect(session);
+    return call<&RendererLibrary::pVexaProcessedSyncConnect, kUnavailableCode>(*this, session);
 }
 
 void RendererLibrary::VexaSendProcessed(Session session) const {
-    if (pVexaSendProcessed == nullptr) {
-        reportMissing("VexaSendProcessed");
-        return;
-    }
-    pVexaSendProcessed(session);
+    call<&RendererLibrary::pVexaSendProcessed>(*this, session);
 }
 
 void RendererLibrary::AddMaterial(Session session, const char16_t* name, const char16_t* xml) const {
-    if (pAddMaterial == nullptr) {
-        reportMissing("AddMaterial");
-        return;
-    }
-    pAddMaterial(session, name, xml);
+    call<&RendererLibrary::pAddMaterial>(*this, session, name, xml);
 }
 
 void RendererLibrary::MaxBeginNode(Session session, const char16_t* node, const float* matrix,
                                    bool visible) const {
-    if (pMaxBeginNode == nullptr) {
-        reportMissing("MaxBeginNode");
-        return;
-    }
-    pMaxBeginNode(session, node, matrix, visible);
+    call<&RendererLibrary::pMaxBeginNode>(*this, session, node, matrix, visible);
 }
 
 void RendererLibrary::MaxAddTriangles(Session session, const char16_t* material, std::int32_t triangleCount,
                                       const float* positions, const float* normals, const float* uvs,
                                       std::int32_t uvComponents) const {
-    if (pMaxAddTriangles == nullptr) {
-        reportMissing("MaxAddTriangles");
-        return;
-    }
-    pMaxAddTriangles(session, material, triangleCount, positions, normals, uvs, uvComponents);
+    call<&RendererLibrary::pMaxAddTriangles>(*this, session, material, triangleCount, positions, normals, uvs,
+                                             uvComponents);
 }
 
 void RendererLibrary::VexaEndNode(Session session) const {
-    if (pVexaEndNode == nullptr) {
-        reportMissing("VexaEndNode");
-        return;
-    }
-    pVexaEndNode(session);
+    call<&RendererLibrary::pVexaEndNode>(*this, session);
 }
 
 void RendererLibrary::VexaBeginNode(Session session, const char16_t* name, const float* matrix,
                                     const char16_t* id, bool visible) const {
-    if (pVexaBeginNode == nullptr) {
-        reportMissing("VexaBeginNode");
-        return;
-    }
-    pVexaBeginNode(session, name, matrix, id, visible);
+    call<&RendererLibrary::pVexaBeginNode>(*this, session, name, matrix, id, visible);
 }
 
 void RendererLibrary::MaxDeleteNode(Session session, const char16_t* node) const {
-    if (pMaxDeleteNode == nullptr) {
-        reportMissing("MaxDeleteNode");
-        return;
-    }
-    pMaxDeleteNode(session, node);
+    call<&RendererLibrary::pMaxDeleteNode>(*this, session, node);
 }
 
 void RendererLibrary::SendCameraTransformFov(Session session, const float* pose, float fov) const {
-    if (pSendCameraTransformFov == nullptr) {
-        reportMissing("SendCameraTransformFov");
-        return;
-    }
-    pSendCameraTransformFov(session, pose, fov);
+    call<&RendererLibrary::pSendCameraTransformFov>(*this, session, pose, fov);
 }
 
 void RendererLibrary::AddScene(Session session, const char16_t* id, const char16_t* name, const float* pose,
                                float fov) const {
-    if (pAddScene == nullptr) {
-        reportMissing("AddScene");
-        return;
-    }
-    pAddScene(session, id, name, pose, fov);
+    call<&RendererLibrary::pAddScene>(*this, session, id, name, pose, fov);
 }
 
 void RendererLibrary::SendScenes(Session session, const char16_t* projectFile) const {
-    if (pSendScenes == nullptr) {
-        reportMissing("SendScenes");
-        return;
-    }
-    pSendScenes(session, projectFile);
+    call<&RendererLibrary::pSendScenes>(*this, session, projectFile);
 }
 
 void RendererLibrary::SendLightsDataXml(Session session, const char16_t* projectFile,
                                         const char16_t* xml) const {
-    if (pSendLightsDataXml == nullptr) {
-        reportMissing("SendLightsDataXml");
-        return;
-    }
-    pSendLightsDataXml(session, projectFile, xml);
+    call<&RendererLibrary::pSendLightsDataXml>(*this, session, projectFile, xml);
 }
 
 void RendererLibrary::ExportStart(Session session) const {
-    if (pExportStart == nullptr) {
-        reportMissing("ExportStart");
-        return;
-    }
-    pExportStart(session);
+    call<&RendererLibrary::pExportStart>(*this, session);
 }
 
 void RendererLibrary::SaveToFile(Session session, const char16_t* path) const {
-    if (pSaveToFile == nullptr) {
-        reportMissing("SaveToFile");
-        return;
-    }
-    pSaveToFile(session, path);
+    call<&RendererLibrary::pSaveToFile>(*this, session, path);
 }
 
 void RendererLibrary::ExportEnd(Session session) const {
-    if (pExportEnd == nullptr) {
-        reportMissing("ExportEnd");
-        return;
-    }
-    pExportEnd(session);
+    call<&RendererLibrary::pExportEnd>(*this, session);
 }
 
 void RendererLibrary::VexaGetCid(char* buffer, std::int32_t capacity) const {
-    if (pVexaGetCid == nullptr) {
-        reportMissing("VexaGetCid");
-        return;
-    }
-    pVexaGetCid(buffer, capacity);
+    call<&RendererLibrary::pVexaGetCid>(*this, buffer, capacity);
 }
 
 void RendererLibrary::VexaGetLogDir(char16_t* buffer, std::int32_t capacity) const {
-    if (pVexaGetLogDir == nullptr) {
-        reportMissing("VexaGetLogDir");
-        return;
-    }
-    pVexaGetLogDir(buffer, capacity);
+    call<&RendererLibrary::pVexaGetLogDir>(*this, buffer, capacity);
 }
 
 } // namespace renderer
