@@ -33,11 +33,11 @@ enum class PassOutcome {
     NotSaved,    // first pass on a project never saved: nothing created
     Refused,     // the renderer refused the connection; nothing sent
     SessionLost, // the renderer lost the session: it was destroyed here, the link must be reset and
-                 // the user told (showConnectionMessage(6)) after that
+                 // the user told (showConnectionMessage(renderer::kLinkSessionLost)) after that
 };
 
 namespace renderlink {
-// The message for a connection status other than 0 and 8.
+// The message for a connection status other than renderer::kLinkReady and renderer::kLinkUpdating.
 void showConnectionMessage(std::int32_t status);
 } // namespace renderlink
 

@@ -22,8 +22,6 @@ namespace renderlink {
 
 namespace {
 
-constexpr std::int32_t kConnectionLost = 6;
-
 // Main thread only: passes run there.
 std::unique_ptr<DirectLinker> linker;
 bool passRunning = false;
@@ -159,7 +157,7 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
             // The menu and the palette show the link reset before the message tells why.
             vexac::unlinkRenderer(vexac::UnlinkReason::SessionLost);
             ui::RefreshPaletteStates();
-            showConnectionMessage(kConnectionLost);
+            showConnectionMessage(renderer::kLinkSessionLost);
         }
         analytics::track("S_start", {{"duration", std::to_string(analytics::timer_elapsed_ms(nullptr))},
                                      {"vexa_version", version},
