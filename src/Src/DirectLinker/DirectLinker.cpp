@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr float kUnitScale = 100.0f;
-constexpr std::int32_t kUpAxisZ = 3;
 constexpr std::int32_t kProgressPhases = 3;
 
 // The message for a connection status other than kLinkReady and kLinkUpdating; those two let the pass go
@@ -68,7 +66,7 @@ PassOutcome DirectLinker::SyncScene(API_ElementDBEventID mode) {
         if (session == 0) {
             session = library.CreateSession();
         }
-        library.VexaSetSceneSettings(session, kUnitScale, kUpAxisZ, 0);
+        MeshUtil::sendSceneSettings(session);
         library.SetGenMatInstances(session, true);
         library.SetModelFilePath(session, project->path.c_str());
     }

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kMaterialType = static_cast<std::int32_t>(ModelerAPI::AttributeType::Material);
-constexpr std::int32_t kByPosition = -2;
-
 // Creates the folder and its missing parents unless it exists. The error of the creation, if any.
 std::error_code makeFolder(const std::filesystem::path& folder) {
     std::error_code error;
@@ -93,7 +90,7 @@ void DirectLinker::ExportAllMaterial() {
     const std::int32_t count = model->GetMaterialCount();
     startProgressPhase("create materials", count, true);
     for (std::int32_t i = 1; i <= count; ++i) {
-        ModelerAPI::AttributeIndex attribute(kMaterialType, i, kByPosition);
+        ModelerAPI::AttributeIndex attribute = MeshUtil::materialAtPosition(i);
         ModelerAPI::Material material;
         model->GetMaterial(attribute, &material);
         GS::UniString name = material.GetName();
