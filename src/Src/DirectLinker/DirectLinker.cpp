@@ -5,8 +5,6 @@
 #include "util/Log.hpp"
 #include "util/ScopeAction.hpp"
 #include "util/TimedSection.hpp"
-#include "util/platform.hpp"
-#include "util/setting_mgr.hpp"
 #include "vexac/CommandState.hpp"
 
 #include "HostCalls.hpp"
@@ -120,5 +118,5 @@ void DirectLinker::AddTriangles(std::int32_t vertexCount, const char16_t* materi
 }
 
 std::filesystem::path DirectLinker::GetTextureFolder() const {
-    return std::filesystem::path(platform::utf8ToUtf16(SettingMgr::getTextureFolder()));
+    return textureFolder;
 }

@@ -67,6 +67,7 @@ public:
     void RegisterMaterial(std::int64_t key, MeshUtil::MaterialDataPtr material) override;
     void AddTriangles(std::int32_t vertexCount, const char16_t* materialName, const float* positions,
                       const float* normals, const float* uvs) override;
+    // The texture folder of the latest material step (empty before the first).
     std::filesystem::path GetTextureFolder() const override;
 
 private:
@@ -79,4 +80,5 @@ private:
     std::uint32_t lastGeneration = 0;                     // highest generation id any pass has seen
     GuidSet sentElements;                                 // the elements the renderer holds as nodes
     MeshUtil::TextureNameRegistry textureNames; // texture files of the texture folder, across passes
+    std::filesystem::path textureFolder;        // where the latest material step wrote them
 };

@@ -37,7 +37,7 @@ std::filesystem::path textureFolderForPass() {
     if (const std::error_code error = makeFolder(folder)) {
         VEXA_LOG_WARN("Texture folder \"{}\" not existed and failed to create. {}", configured,
                       error.message());
-        folder = std::filesystem::path(platform::utf8ToUtf16(SettingMgr::getDefaultTextureFolder()));
+        folder = SettingMgr::getDefaultTextureFolderPath();
         makeFolder(folder);
     }
     return folder;
@@ -46,7 +46,7 @@ std::filesystem::path textureFolderForPass() {
 } // namespace
 
 void DirectLinker::ExportAllMaterial() {
-    const std::filesystem::path textureFolder = textureFolderForPass();
+    textureFolder = textureFolderForPass();
     MeshUtil::MaterialMap stepMaterials;
 
     // Changed materials are read in batches whose texture files are encoded in parallel; each record is

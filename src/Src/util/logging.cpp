@@ -1,6 +1,7 @@
 #include "util/logging.hpp"
 
 #include "renderer/RendererLibrary.hpp"
+#include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
 #include "util/platform.hpp"
 
@@ -72,7 +73,7 @@ void setDefaultLogger(const std::shared_ptr<spdlog::logger>& logger) {
 } // namespace
 
 std::filesystem::path fallbackLogFolder() {
-    return platform::localAppDataFolder() / "VexaC" / "logs";
+    return util::addOnFolderIn(platform::localAppDataFolder()) / "logs";
 }
 
 std::filesystem::path logFolder(const renderer::RendererLibrary& library) {

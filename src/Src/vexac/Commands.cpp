@@ -11,6 +11,7 @@
 #include "ui/VexaCPalette.hpp"
 #include "update/UpdatePresentation.hpp"
 #include "update/Version.hpp"
+#include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
 #include "util/platform.hpp"
 #include "vexac/ResourceIds.hpp"
@@ -32,7 +33,7 @@ bool addOnDataFolderUsable() {
         VEXA_LOG_WARN("The roaming application-data folder is unknown.");
         return false;
     }
-    const std::filesystem::path folder = roaming / "VexaC";
+    const std::filesystem::path folder = util::addOnFolderIn(roaming);
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (error) {
