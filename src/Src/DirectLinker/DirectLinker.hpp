@@ -61,7 +61,6 @@ public:
     void CloseSession();
 
     renderer::Session GetSession() const { return session; }
-    std::uint32_t LastGeneration() const { return lastGeneration; }
 
     MeshUtil::MaterialDataPtr FindMaterial(std::int64_t key) const override;
     void RegisterMaterial(std::int64_t key, MeshUtil::MaterialDataPtr material) override;
@@ -71,8 +70,6 @@ public:
     std::filesystem::path GetTextureFolder() const override;
 
 private:
-    PassOutcome connect();
-
     renderer::Session session = 0;
     const ModelerAPI::Model* model = nullptr;
     MeshUtil::MaterialMap sentMaterials;                  // the records of the latest material step

@@ -53,10 +53,6 @@ void finishPass(bool refreshPalette) {
 
 } // namespace
 
-DirectLinker* currentLinker() {
-    return linker.get();
-}
-
 renderer::Session currentSession() {
     return linker ? linker->GetSession() : 0;
 }
@@ -66,10 +62,6 @@ void discardLinker() {
         linker->CloseSession();
         linker.reset();
     }
-}
-
-bool isPassRunning() {
-    return passRunning;
 }
 
 TransferGuard::TransferGuard() : owner(!passRunning) {
