@@ -15,7 +15,6 @@ namespace MeshUtil {
 namespace {
 
 constexpr double pixMapResolution = 72.0;
-constexpr std::size_t bytesPerPixel = 4; // A, R, G, B
 
 bool endsWithSeparator(std::u16string_view text) {
     if (text.empty()) {
