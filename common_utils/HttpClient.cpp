@@ -92,10 +92,6 @@ bool isServiceAddress(const std::string& url) {
     return hostStart < url.size() && url[hostStart] != '/';
 }
 
-std::string addressForLog(const std::string& url) {
-    return url.substr(0, url.find('?'));
-}
-
 Response post(const Request& request, const std::atomic<bool>* abort) {
     Response response;
     if (!isServiceAddress(request.url)) {

@@ -31,7 +31,4 @@ bool isServiceAddress(const std::string& url);
 // Sends `request` and waits for the answer, the timeout or `abort` (checked while the transfer runs).
 Response post(const Request& request, const std::atomic<bool>* abort = nullptr);
 
-// The address without its query, for log records: queries can carry credentials.
-std::string addressForLog(const std::string& url);
-
 } // namespace http

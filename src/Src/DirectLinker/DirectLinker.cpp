@@ -6,8 +6,6 @@
 #include "util/Log.hpp"
 #include "util/ScopeAction.hpp"
 #include "util/TimedSection.hpp"
-#include "util/platform.hpp"
-#include "util/setting_mgr.hpp"
 
 #include "HostCalls.hpp"
 
@@ -18,22 +16,21 @@
 
 namespace {
 
-constexpr float kUnitScale = 100.0f;
-constexpr std::int32_t kUpAxisZ = 3;
 constexpr std::int32_t kProgressPhases = 3;
 
-// The message for a connection status other than 0 and 8; those two let the pass go on.
+// The message for a connection status other than kLinkReady and kLinkUpdating; those two let the pass go
+// on.
 std::string connectionMessage(std::int32_t status) {
     switch (status) {
-    case 1:
-    case 3:
+    case renderer::kLinkRendererOutdated:
+    case renderer::kLinkRendererFolderUnknown:
         return "Please install the newest Vexa render.";
-    case 2:
-    case 4:
-    case 5:
+    case renderer::kLinkRendering2:
+    case renderer::kLinkRendering4:
+    case renderer::kLinkRendering5:
         return "Please retry after exit rendering mode\nor finish the rendering within Vexa Render.";
-    case 6:
-    case 9:
+    case renderer::kLinkSessionLost:
+    case renderer::kLinkDisconnected:
         return "Sync process disconnected.";
     default:
         return renderlink::unknownErrorText();
@@ -67,19 +64,19 @@ PassOutcome DirectLinker::SyncScene(API_ElementDBEventID mode) {
         if (session == 0) {
             session = library.CreateSession();
         }
-        library.VexaSetSceneSettings(session, kUnitScale, kUpAxisZ, 0);
+        MeshUtil::sendSceneSettings(session);
         library.SetGenMatInstances(session, true);
         library.SetModelFilePath(session, project->path.c_str());
     }
 
     const std::int32_t status = library.VexaProcessedSyncConnect(session);
     std::optional<util::ScopeAction<std::function<void()>>> disconnect;
-    if (status == 0) {
+    if (status == renderer::kLinkReady) {
         disconnect.emplace([&library, s = session] { library.DisConnect(s); });
     }
-    if (status != 0 && status != 8) {
+    if (status != renderer::kLinkReady && status != renderer::kLinkUpdating) {
         VEXA_LOG_WARN("The renderer refused the connection: status {}.", status);
-        if (status == 6) {
+        if (status == renderer::kLinkSessionLost) {
             // The renderer lost the session: every node must be sent again to a new one. The caller
             // resets the link and then tells the user.
             sentElements.clear();
@@ -121,5 +118,5 @@ void DirectLinker::AddTriangles(std::int32_t vertexCount, const char16_t* materi
 }
 
 std::filesystem::path DirectLinker::GetTextureFolder() const {
-    return std::filesystem::path(platform::utf8ToUtf16(SettingMgr::getTextureFolder()));
+    return textureFolder;
 }

@@ -33,11 +33,11 @@ enum class PassOutcome {
     NotSaved,    // first pass on a project never saved: nothing created
     Refused,     // the renderer refused the connection; nothing sent
     SessionLost, // the renderer lost the session: it was destroyed here, the link must be reset and
-                 // the user told (showConnectionMessage(6)) after that
+                 // the user told (showConnectionMessage(renderer::kLinkSessionLost)) after that
 };
 
 namespace renderlink {
-// The message for a connection status other than 0 and 8.
+// The message for a connection status other than renderer::kLinkReady and renderer::kLinkUpdating.
 void showConnectionMessage(std::int32_t status);
 } // namespace renderlink
 
@@ -61,17 +61,15 @@ public:
     void CloseSession();
 
     renderer::Session GetSession() const { return session; }
-    std::uint32_t LastGeneration() const { return lastGeneration; }
 
     MeshUtil::MaterialDataPtr FindMaterial(std::int64_t key) const override;
     void RegisterMaterial(std::int64_t key, MeshUtil::MaterialDataPtr material) override;
     void AddTriangles(std::int32_t vertexCount, const char16_t* materialName, const float* positions,
                       const float* normals, const float* uvs) override;
+    // The texture folder of the latest material step (empty before the first).
     std::filesystem::path GetTextureFolder() const override;
 
 private:
-    PassOutcome connect();
-
     renderer::Session session = 0;
     const ModelerAPI::Model* model = nullptr;
     MeshUtil::MaterialMap sentMaterials;                  // the records of the latest material step
@@ -79,4 +77,5 @@ private:
     std::uint32_t lastGeneration = 0;                     // highest generation id any pass has seen
     GuidSet sentElements;                                 // the elements the renderer holds as nodes
     MeshUtil::TextureNameRegistry textureNames; // texture files of the texture folder, across passes
+    std::filesystem::path textureFolder;        // where the latest material step wrote them
 };

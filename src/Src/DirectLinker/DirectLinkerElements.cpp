@@ -27,14 +27,8 @@
 
 namespace {
 
-// Nodes carry the identity transform: the triangles are in world coordinates already.
-constexpr float kIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 // Elements converted by one task: enough to keep the scratch stores warm, few enough to share the work.
 constexpr std::size_t kElementsPerChunk = 32;
-
-// The host's progress window is asked at most this often while elements are loaded.
-constexpr std::chrono::milliseconds kProgressInterval{67};
 
 enum class ElementResult : std::uint8_t {
     Skipped,   // invalid: not a node, so a node sent for it earlier goes
@@ -75,7 +69,7 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
     for (std::int32_t i = 1; i <= count; ++i) {
         model->GetElement(i, &elements[static_cast<std::size_t>(i - 1)]);
         if (const auto now = std::chrono::steady_clock::now();
-            now - lastProgress >= kProgressInterval || i == count) {
+            now - lastProgress >= MeshUtil::kProgressInterval || i == count) {
             lastProgress = now;
             setProgressValue(i);
         }
@@ -117,7 +111,7 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
             }
             const GS::UniString node = guid.ToUniString();
             const auto sendNode = [&] {
-                library.MaxBeginNode(session, node.ToUStr(), kIdentityMatrix, true);
+                library.MaxBeginNode(session, node.ToUStr(), MeshUtil::kIdentityMatrix, true);
                 buffer.sendTo(*this);
                 library.VexaEndNode(session);
             };

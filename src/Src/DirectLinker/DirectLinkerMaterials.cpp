@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kMaterialType = static_cast<std::int32_t>(ModelerAPI::AttributeType::Material);
-constexpr std::int32_t kByPosition = -2;
-
 // Creates the folder and its missing parents unless it exists. The error of the creation, if any.
 std::error_code makeFolder(const std::filesystem::path& folder) {
     std::error_code error;
@@ -40,7 +37,7 @@ std::filesystem::path textureFolderForPass() {
     if (const std::error_code error = makeFolder(folder)) {
         VEXA_LOG_WARN("Texture folder \"{}\" not existed and failed to create. {}", configured,
                       error.message());
-        folder = std::filesystem::path(platform::utf8ToUtf16(SettingMgr::getDefaultTextureFolder()));
+        folder = SettingMgr::getDefaultTextureFolderPath();
         makeFolder(folder);
     }
     return folder;
@@ -49,7 +46,7 @@ std::filesystem::path textureFolderForPass() {
 } // namespace
 
 void DirectLinker::ExportAllMaterial() {
-    const std::filesystem::path textureFolder = textureFolderForPass();
+    textureFolder = textureFolderForPass();
     MeshUtil::MaterialMap stepMaterials;
 
     // Changed materials are read in batches whose texture files are encoded in parallel; each record is
@@ -93,7 +90,7 @@ void DirectLinker::ExportAllMaterial() {
     const std::int32_t count = model->GetMaterialCount();
     startProgressPhase("create materials", count, true);
     for (std::int32_t i = 1; i <= count; ++i) {
-        ModelerAPI::AttributeIndex attribute(kMaterialType, i, kByPosition);
+        ModelerAPI::AttributeIndex attribute = MeshUtil::materialAtPosition(i);
         ModelerAPI::Material material;
         model->GetMaterial(attribute, &material);
         GS::UniString name = material.GetName();

@@ -25,7 +25,6 @@ public:
     void clear();
     // Hands every list to `receiver`, in the order they arrived.
     void sendTo(MeshUtil::MeshHandler& receiver) const;
-    bool empty() const { return lists.empty(); }
 
     MeshUtil::MaterialDataPtr FindMaterial(std::int64_t key) const override {
         return owner.FindMaterial(key);

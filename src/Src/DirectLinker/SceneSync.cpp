@@ -22,8 +22,6 @@ namespace renderlink {
 
 namespace {
 
-constexpr std::int32_t kConnectionLost = 6;
-
 // Main thread only: passes run there.
 std::unique_ptr<DirectLinker> linker;
 bool passRunning = false;
@@ -62,10 +60,6 @@ void setPassHooks(PassHooks installed) {
     hooks = installed;
 }
 
-DirectLinker* currentLinker() {
-    return linker.get();
-}
-
 renderer::Session currentSession() {
     return linker ? linker->GetSession() : 0;
 }
@@ -75,10 +69,6 @@ void discardLinker() {
         linker->CloseSession();
         linker.reset();
     }
-}
-
-bool isPassRunning() {
-    return passRunning;
 }
 
 TransferGuard::TransferGuard() : owner(!passRunning) {
@@ -168,7 +158,7 @@ GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& /*guid*/) {
                 hooks.sessionLost();
             }
             ui::RefreshPaletteStates();
-            showConnectionMessage(kConnectionLost);
+            showConnectionMessage(renderer::kLinkSessionLost);
         }
         analytics::track("S_start", {{"duration", std::to_string(analytics::timer_elapsed_ms(nullptr))},
                                      {"vexa_version", version},

@@ -12,15 +12,10 @@
 
 namespace renderlink {
 
-// The current synchroniser, or nullptr.
-DirectLinker* currentLinker();
-// Its renderer session, 0 without one.
+// The current synchroniser's renderer session, 0 without one.
 renderer::Session currentSession();
 // Closes the synchroniser's session and discards it (the next pass starts from an empty one).
 void discardLinker();
-
-// True while a pass runs, or work that holds the pass guard (TransferGuard).
-bool isPassRunning();
 
 // Main thread. Holds the guard of a pass for work that is not a pass but must not have one start inside
 // it, the Export command: from a modal dialog's or the progress window's event loop the host can

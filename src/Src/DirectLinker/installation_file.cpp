@@ -1,5 +1,6 @@
 #include "DirectLinker/installation_file.hpp"
 
+#include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
 #include "util/platform.hpp"
 
@@ -13,7 +14,7 @@ std::filesystem::path installationFilePath() {
     if (roaming.empty()) {
         return {};
     }
-    return roaming / "VexaC" / "installation.cfg";
+    return util::addOnFolderIn(roaming) / "installation.cfg";
 }
 
 std::optional<std::u16string> readInstallationFolder(const std::filesystem::path& file) {

@@ -48,9 +48,9 @@ std::optional<int> leadingInteger(std::string_view text) {
     return static_cast<int>(negative ? -value : value);
 }
 
-// Status 3: the renderer is installed somewhere the library does not know. The folder remembered in the
-// installation file is tried first; otherwise the user is asked for it (and it is remembered), and this
-// start still fails.
+// kLinkRendererFolderUnknown: the renderer is installed somewhere the library does not know. The folder
+// remembered in the installation file is tried first; otherwise the user is asked for it (and it is
+// remembered), and this start still fails.
 bool recoverInstallationFolder(const std::u16string& projectFile, std::string_view* message) {
     const std::filesystem::path file = installationFilePath();
     const std::optional<std::u16string> remembered = readInstallationFolder(file);
@@ -60,7 +60,7 @@ bool recoverInstallationFolder(const std::u16string& projectFile, std::string_vi
     }
     const renderer::RendererLibrary& library = renderer::rendererLibrary();
     if (library.SetVexaRenderPath(remembered->c_str()) &&
-        library.StartLinkVexaRender(projectFile.c_str()) == 0) {
+        library.StartLinkVexaRender(projectFile.c_str()) == renderer::kStartLinkStarted) {
         return true;
     }
     ui::Install_Dialog dialog(vexac::dlg::SetVexaPath);
@@ -105,7 +105,7 @@ std::string rendererVersionText() {
 
 bool isRendererRunningQuietly() {
     std::int32_t scratch = 0;
-    return renderer::rendererLibrary().GetVexaRenderStatus(&scratch) == kRendererRunning;
+    return renderer::rendererLibrary().GetVexaRenderStatus(&scratch) == renderer::kStatusRunning;
 }
 
 bool IsRendererRunning() {
@@ -132,23 +132,23 @@ bool startRendererLink(const std::u16string& projectFile) {
     std::string_view message;
     std::string unknown;
     switch (status) {
-    case 0:
+    case renderer::kLinkReady:
         return true;
-    case 1:
+    case renderer::kLinkRendererOutdated:
         message = kInstallNewest;
         break;
-    case 2:
-    case 4:
-    case 5:
-    case 6:
+    case renderer::kLinkRendering2:
+    case renderer::kLinkRendering4:
+    case renderer::kLinkRendering5:
+    case renderer::kLinkSessionLost:
         message = kDisconnected;
         break;
-    case 3:
+    case renderer::kLinkRendererFolderUnknown:
         if (recoverInstallationFolder(projectFile, &message)) {
             return true;
         }
         break;
-    case 8:
+    case renderer::kLinkUpdating:
         message = kUpdating;
         break;
     default:

@@ -8,8 +8,6 @@
 
 namespace renderlink {
 
-inline constexpr std::int32_t kRendererRunning = 4;
-
 struct RendererVersion {
     int major = 0;
     int minor = 0;
@@ -26,8 +24,8 @@ bool IsRendererVersionSupported(std::string_view versionText);
 // The renderer's version text (UTF-8), read into a zeroed buffer of 33 characters.
 std::string rendererVersionText();
 
-// True when the renderer reports status 4 (running); otherwise tells the user "Vexa Render has not been
-// started." and answers false.
+// True when the renderer reports that it runs (renderer::kStatusRunning); otherwise tells the user "Vexa
+// Render has not been started." and answers false.
 bool IsRendererRunning();
 // The same test without a message.
 bool isRendererRunningQuietly();

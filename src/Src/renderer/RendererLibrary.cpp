@@ -82,6 +82,11 @@ template <auto Slot> constexpr const char* entryPointName() {
     return name;
 }
 
+template <class Function>
+void resolve(platform::LibraryHandle library, const EntryPoint<Function>& entry, RendererLibrary& table) {
+    table.*entry.slot = std::bit_cast<Function>(platform::findSymbol(library, entry.name));
+}
+
 // The answer of a wrapper without a result.
 struct NoAnswer {};
 
@@ -115,13 +120,7 @@ RendererLibrary loadRendererLibrary(const char* fileName) {
         return table;
     }
     table.loaded = true;
-    std::apply(
-        [&](const auto&... entry) {
-            ((table.*entry.slot = std::bit_cast<std::remove_reference_t<decltype(table.*entry.slot)>>(
-                  platform::findSymbol(library, entry.name))),
-             ...);
-        },
-        kEntryPoints);
+    std::apply([&](const auto&... entry) { (resolve(library, entry, table), ...); }, kEntryPoints);
     // The library stays loaded for the life of the process: the table's pointers lead into it.
     return table;
 }

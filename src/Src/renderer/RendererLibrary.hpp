@@ -19,9 +19,27 @@ inline constexpr const char* kRendererLibraryFileName = "vexaplugin.dll";
 inline constexpr const char* kRendererLibraryFileName = "libvexaplugin.so";
 #endif
 
-// Answers of the wrappers when the entry point is missing.
-inline constexpr std::int32_t kStatusNotRunning = 0;
-inline constexpr std::int32_t kUnavailableCode = -1; // StartLinkVexaRender, VexaInitMeshSyncClient, connect
+// GetVexaRenderStatus: only "running" is read.
+inline constexpr std::int32_t kStatusNotRunning = 0; // also the answer when the entry point is missing
+inline constexpr std::int32_t kStatusRunning = 4;
+
+// StartLinkVexaRender: the renderer was started for the project.
+inline constexpr std::int32_t kStartLinkStarted = 0;
+
+// The codes of VexaInitMeshSyncClient (the mesh-sync client's start) and VexaProcessedSyncConnect (the
+// session's connection), as the add-on reads them; any other code (7 among them) is an unknown error.
+inline constexpr std::int32_t kLinkReady = 0;                 // client started, or session connected
+inline constexpr std::int32_t kLinkRendererOutdated = 1;      // no renderer new enough
+inline constexpr std::int32_t kLinkRendering2 = 2;            // the renderer is busy rendering (three codes)
+inline constexpr std::int32_t kLinkRendererFolderUnknown = 3; // installed where the library does not look
+inline constexpr std::int32_t kLinkRendering4 = 4;
+inline constexpr std::int32_t kLinkRendering5 = 5;
+inline constexpr std::int32_t kLinkSessionLost = 6;
+inline constexpr std::int32_t kLinkUpdating = 8; // the renderer is updating; a pass still goes on
+inline constexpr std::int32_t kLinkDisconnected = 9;
+
+// StartLinkVexaRender, VexaInitMeshSyncClient and VexaProcessedSyncConnect when the entry point is missing.
+inline constexpr std::int32_t kUnavailableCode = -1;
 
 extern "C" {
 using PFN_GetVexaRenderStatus = std::int32_t (*)(std::int32_t* scratch);

@@ -21,8 +21,6 @@ public:
 
     void SetInfoText(const GS::UniString& text) { infoText.SetText(text); }
     void SetButtonText(const GS::UniString& text) { checkButton.SetText(text); }
-    void SetNarrowText(std::string text) { narrowText = std::move(text); }
-    const std::string& GetNarrowText() const { return narrowText; }
     void SetClickCallback(ClickCallback callback) { clickCallback = std::move(callback); }
 
 protected:
@@ -33,7 +31,6 @@ private:
     DG::Button cancelButton;
     DG::LeftText infoText;
     DG::IconItem banner;
-    std::string narrowText;
     ClickCallback clickCallback;
 };
 

@@ -36,7 +36,6 @@ void showOffer(const UpdateInfo& info) {
     if (DG::Item* later = dialog.GetItem(kUpdateLaterItem)) {
         later->SetText(vexac::text::updateLaterButton);
     }
-    dialog.SetNarrowText(info.latestVersion);
     dialog.SetClickCallback([info](ui::CheckUpdateDialog& offer, const DG::ButtonClickEvent& event) {
         const DG::Item* source = event.GetSource();
         if (source == nullptr) {

@@ -11,22 +11,17 @@ template <typename F> class ScopeAction {
 public:
     explicit ScopeAction(F action) : action(std::move(action)) {}
     ~ScopeAction() {
-        if (armed) {
-            // An action must not throw out of a destructor; a failing action is dropped.
-            try {
-                action();
-            } catch (...) {
-            }
+        // An action must not throw out of a destructor; a failing action is dropped.
+        try {
+            action();
+        } catch (...) {
         }
     }
     ScopeAction(const ScopeAction&) = delete;
     ScopeAction& operator=(const ScopeAction&) = delete;
 
-    void dismiss() { armed = false; }
-
 private:
     F action;
-    bool armed = true;
 };
 
 template <typename F> ScopeAction(F) -> ScopeAction<F>;

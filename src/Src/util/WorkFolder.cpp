@@ -1,20 +1,12 @@
 #include "util/WorkFolder.hpp"
 
 #include "util/Log.hpp"
+#include "util/PathText.hpp"
 #include "util/platform.hpp"
 
-#include <string>
 #include <system_error>
 
 namespace util {
-
-namespace {
-
-std::string utf8Path(const std::filesystem::path& path) {
-    return platform::utf16ToUtf8(path.u16string());
-}
-
-} // namespace
 
 WorkFolder::WorkFolder(std::string_view prefix) {
     std::error_code error;

@@ -1,5 +1,6 @@
 #include "util/logging.hpp"
 
+#include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
 #include "util/platform.hpp"
 
@@ -70,7 +71,7 @@ void setDefaultLogger(const std::shared_ptr<spdlog::logger>& logger) {
 } // namespace
 
 std::filesystem::path fallbackLogFolder() {
-    return platform::localAppDataFolder() / "VexaC" / "logs";
+    return util::addOnFolderIn(platform::localAppDataFolder()) / "logs";
 }
 
 std::optional<std::string> readLogLevelVariable() {

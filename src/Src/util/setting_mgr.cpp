@@ -1,6 +1,7 @@
 #include "util/setting_mgr.hpp"
 #include "util/Boundary.hpp"
 
+#include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
 #include "util/platform.hpp"
 
@@ -16,13 +17,12 @@ namespace pt = boost::property_tree;
 
 namespace {
 
-constexpr const char* addOnFolderName = "VexaC";
 constexpr const char* settingFileName = "vexac_archicad_settings.xml";
 constexpr const char* defaultTextureFolderName = "vexa_pics";
 constexpr const char* textureFolderKey = "Settings.TextureFolder.Custom";
 
 std::filesystem::path addOnDataFolder() {
-    return getAppDataFolder() / addOnFolderName;
+    return util::addOnFolderIn(getAppDataFolder());
 }
 
 // Missing, or its state cannot be read: either way it has to be made.
@@ -62,8 +62,12 @@ std::filesystem::path getSettingFilePath() {
     return addOnDataFolder() / settingFileName;
 }
 
+std::filesystem::path getDefaultTextureFolderPath() {
+    return addOnDataFolder() / defaultTextureFolderName;
+}
+
 std::string getDefaultTextureFolder() {
-    const std::u8string text = (addOnDataFolder() / defaultTextureFolderName).u8string();
+    const std::u8string text = getDefaultTextureFolderPath().u8string();
     return std::string(text.begin(), text.end());
 }
 

@@ -17,7 +17,9 @@ std::string getTextureFolder();
 // the file was written.
 bool setTextureFolder(const std::string& folder);
 
-// The application-data folder, "VexaC", "vexa_pics", as UTF-8.
+// The default texture folder: the application-data folder, "VexaC", "vexa_pics".
+std::filesystem::path getDefaultTextureFolderPath();
+// The same folder as UTF-8.
 std::string getDefaultTextureFolder();
 
 // The application-data folder, "VexaC", "vexac_archicad_settings.xml".

@@ -15,10 +15,8 @@ void attributesChanged() {
 
 } // namespace
 
-void AttributeEventHandler::SetNotifier(API_IEventNotifier& notifier) {
-    // Only the host's own notifier calls back; another kind is ignored.
-    static_cast<void>(dynamic_cast<API_AddonEventNotifier*>(&notifier));
-}
+// The handlers keep nothing of their notifier: the host calls them back directly.
+void AttributeEventHandler::SetNotifier(API_IEventNotifier&) {}
 void AttributeEventHandler::OnCreated(const std::vector<API_Guid>&) {
     attributesChanged();
 }
@@ -29,9 +27,7 @@ void AttributeEventHandler::OnDeleted(const std::vector<API_Guid>&) {
     attributesChanged();
 }
 
-void AttributeFolderEventHandler::SetNotifier(API_IEventNotifier& notifier) {
-    static_cast<void>(dynamic_cast<API_AddonEventNotifier*>(&notifier));
-}
+void AttributeFolderEventHandler::SetNotifier(API_IEventNotifier&) {}
 void AttributeFolderEventHandler::OnCreated(const std::vector<API_Guid>&) {
     attributesChanged();
 }

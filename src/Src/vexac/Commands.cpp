@@ -12,6 +12,7 @@
 #include "update/UpdateOffer.hpp"
 #include "update/UpdatePresentation.hpp"
 #include "update/Version.hpp"
+#include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
 #include "util/ResourceIds.hpp"
 #include "util/platform.hpp"
@@ -33,7 +34,7 @@ bool addOnDataFolderUsable() {
         VEXA_LOG_WARN("The roaming application-data folder is unknown.");
         return false;
     }
-    const std::filesystem::path folder = roaming / "VexaC";
+    const std::filesystem::path folder = util::addOnFolderIn(roaming);
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (error) {

@@ -1,6 +1,7 @@
 #include "vexac/UpdateFiles.hpp"
 
 #include "renderer/RendererLibrary.hpp"
+#include "util/AddOnFolder.hpp"
 
 #include <fmt/format.h>
 
@@ -83,7 +84,7 @@ UpdateFiles locateUpdateFiles(const fs::path& executablePath) {
     UpdateFiles files{std::nullopt,
                       fileSet(executablePath.parent_path() / renderer::kRendererLibraryFileName)};
     if (const auto root = findAddOnRootFolder(executablePath)) {
-        files.module = fileSet(*root / kModuleFolderName / moduleFileName());
+        files.module = fileSet(util::addOnFolderIn(*root) / moduleFileName());
     }
     return files;
 }

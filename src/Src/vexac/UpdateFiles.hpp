@@ -16,7 +16,6 @@
 namespace vexac {
 
 inline constexpr const char* kAddOnRootMarker = "XReadCfg.txt";
-inline constexpr const char* kModuleFolderName = "VexaC";
 inline constexpr int kHostMajorVersion = 28;
 inline constexpr const char* kLanguageCode = "en";
 inline constexpr const char* kOldSuffix = ".old";

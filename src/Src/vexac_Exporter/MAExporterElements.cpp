@@ -17,13 +17,6 @@ namespace WRL {
 
 namespace {
 
-// Nodes are opened with the identity transform: the geometry is already in world coordinates.
-constexpr float identityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// The host's progress window is asked at most this often; asking after every element would cost more
-// than small elements take to convert.
-constexpr std::chrono::milliseconds progressInterval{67};
-
 // Closes a node left open by a failure. A renderer that fails again here has nothing more to tell.
 void closeFailedNode(renderer::Session session) {
     try {
@@ -55,7 +48,8 @@ void MAExporter::exportElements() {
             }
             const std::int32_t bodyCount = element.GetMeshBodyCount();
             const GS::UniString guidText = element.GetElemGuid().ToUniString();
-            library.VexaBeginNode(session, guidText.ToUStr(), identityMatrix, guidText.ToUStr(), true);
+            library.VexaBeginNode(session, guidText.ToUStr(), MeshUtil::kIdentityMatrix, guidText.ToUStr(),
+                                  true);
             nodeOpen = true;
             for (std::int32_t b = 1; b <= bodyCount; ++b) {
                 element.GetMeshBody(b, &meshBody);
@@ -72,7 +66,7 @@ void MAExporter::exportElements() {
         }
 
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastProgress >= progressInterval) {
+        if (now - lastProgress >= MeshUtil::kProgressInterval) {
             lastProgress = now;
             setProgressValue(i);
             if (isProgressCanceled() == APIERR_CANCEL) {

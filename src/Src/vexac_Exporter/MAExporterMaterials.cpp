@@ -4,8 +4,8 @@
 #include "vexac_Exporter/MAExporter.hpp"
 
 #include "util/Log.hpp"
+#include "util/PathText.hpp"
 #include "util/TimedSection.hpp"
-#include "util/platform.hpp"
 #include "vexac_Exporter/MaterialBatch.hpp"
 
 #include "HostCalls.hpp"
@@ -14,18 +14,6 @@
 #include <utility>
 
 namespace WRL {
-
-namespace {
-
-// The position-based attribute index the host resolves to the material's attribute index.
-constexpr std::int32_t materialAttributeType = static_cast<std::int32_t>(ModelerAPI::AttributeType::Material);
-constexpr std::int32_t byPosition = -2;
-
-std::string utf8Path(const std::filesystem::path& path) {
-    return platform::utf16ToUtf8(path.u16string());
-}
-
-} // namespace
 
 bool MAExporter::exportMaterials() {
     const auto timed = util::timedSection("Export materials");
@@ -38,7 +26,7 @@ bool MAExporter::exportMaterials() {
         std::error_code createError;
         std::filesystem::create_directory(textureFolderPath, createError);
         if (createError) {
-            VEXA_LOG_WARN("{} not existed. {}", utf8Path(textureFolderPath), createError.message());
+            VEXA_LOG_WARN("{} not existed. {}", util::utf8Path(textureFolderPath), createError.message());
             folderReady = false;
         }
     }
@@ -65,7 +53,7 @@ bool MAExporter::exportMaterials() {
     const std::int32_t materialCount = model.GetMaterialCount();
     startProgressPhase(vexac::text::exportingMaterialsPhase, materialCount, true);
     for (std::int32_t i = 1; i <= materialCount; ++i) {
-        ModelerAPI::AttributeIndex attribute(materialAttributeType, i, byPosition);
+        ModelerAPI::AttributeIndex attribute = MeshUtil::materialAtPosition(i);
         ModelerAPI::Material material;
         try {
             model.GetMaterial(attribute, &material);

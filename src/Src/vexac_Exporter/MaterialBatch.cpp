@@ -70,17 +70,11 @@ bool MaterialBatch::full() const {
     return textureCount >= batchTextures || pending.size() >= batchMaterials;
 }
 
-template <typename Index> void MaterialBatch::read(const ModelerAPI::Material& material, const Index& index) {
-    std::int32_t attributeIndex = 0;
-    if constexpr (std::is_same_v<Index, ModelerAPI::AttributeIndex>) {
-        attributeIndex = index.GetIndex();
-    } else {
-        attributeIndex = index;
-    }
+void MaterialBatch::add(const ModelerAPI::Material& material, MaterialIndex index) {
     PendingMaterial entry;
     auto record = std::make_shared<MaterialData>();
-    record->index = attributeIndex;
-    record->attributeIndex = attributeIndex;
+    record->index = index.value;
+    record->attributeIndex = index.value;
     record->name = material.GetName().ToU16String();
     record->type = material.GetType();
     entry.record = std::move(record);
@@ -99,15 +93,6 @@ template <typename Index> void MaterialBatch::read(const ModelerAPI::Material& m
         ++textureCount;
     }
     pending.push_back(std::move(entry));
-}
-
-void MaterialBatch::add(const ModelerAPI::Material& material, std::int32_t index) {
-    read(material, index);
-}
-
-void MaterialBatch::add(const ModelerAPI::Material& material,
-                        const ModelerAPI::AttributeIndex& attributeIndex) {
-    read(material, attributeIndex);
 }
 
 std::vector<MaterialDataPtr> MaterialBatch::convert() {

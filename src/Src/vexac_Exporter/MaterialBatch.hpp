@@ -2,6 +2,7 @@
 // Several materials converted together, so that their texture files are encoded at the same time.
 
 #include "vexac_Exporter/MaterialData.hpp"
+#include "vexac_Exporter/MaterialIndex.hpp"
 #include "vexac_Exporter/TextureNaming.hpp"
 
 #include "ModelerAPI.hpp"
@@ -25,11 +26,8 @@ public:
     MaterialBatch(const MaterialBatch&) = delete;
     MaterialBatch& operator=(const MaterialBatch&) = delete;
 
-    // Package form: index is the material's attribute index. Host exceptions pass to the caller and
-    // leave the batch as it was.
-    void add(const ModelerAPI::Material& material, std::int32_t index);
-    // Live form: the index is the attribute index object's GetIndex.
-    void add(const ModelerAPI::Material& material, const ModelerAPI::AttributeIndex& attributeIndex);
+    // Host exceptions pass to the caller and leave the batch as it was.
+    void add(const ModelerAPI::Material& material, MaterialIndex index);
 
     std::size_t size() const;
     bool empty() const { return size() == 0; }
@@ -42,7 +40,6 @@ public:
 
 private:
     struct PendingMaterial;
-    template <typename Index> void read(const ModelerAPI::Material& material, const Index& index);
 
     std::filesystem::path textureFolder;
     TextureNameRegistry& names;

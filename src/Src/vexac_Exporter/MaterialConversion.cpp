@@ -65,18 +65,10 @@ std::u16string materialDocument(const pt::ptree& materialTree) {
 }
 
 // One material is a batch of one.
-MaterialDataPtr createMaterialData(const ModelerAPI::Material& material, std::int32_t index,
+MaterialDataPtr createMaterialData(const ModelerAPI::Material& material, MaterialIndex index,
                                    const std::filesystem::path& textureFolder, TextureNameRegistry& names) {
     MaterialBatch batch(textureFolder, names);
     batch.add(material, index);
-    return batch.convert().front();
-}
-
-MaterialDataPtr createMaterialData(const ModelerAPI::Material& material,
-                                   const ModelerAPI::AttributeIndex& attributeIndex,
-                                   const std::filesystem::path& textureFolder, TextureNameRegistry& names) {
-    MaterialBatch batch(textureFolder, names);
-    batch.add(material, attributeIndex);
     return batch.convert().front();
 }
 

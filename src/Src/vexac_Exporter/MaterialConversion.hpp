@@ -3,6 +3,7 @@
 // its texture written as a PNG file.
 
 #include "vexac_Exporter/MaterialData.hpp"
+#include "vexac_Exporter/MaterialIndex.hpp"
 #include "vexac_Exporter/TextureNaming.hpp"
 
 #include "ModelerAPI.hpp"
@@ -15,15 +16,8 @@
 
 namespace MeshUtil {
 
-// Package form: index is the material's attribute index; the texture, if any, goes through the package
-// form of exportTexture into textureFolder.
-MaterialDataPtr createMaterialData(const ModelerAPI::Material& material, std::int32_t index,
-                                   const std::filesystem::path& textureFolder, TextureNameRegistry& names);
-
-// Live form: the index is the attribute index object's GetIndex; the texture goes through the live form
-// of exportTexture. Otherwise identical.
-MaterialDataPtr createMaterialData(const ModelerAPI::Material& material,
-                                   const ModelerAPI::AttributeIndex& attributeIndex,
+// The record of one material; its texture, if any, goes through exportTexture into textureFolder.
+MaterialDataPtr createMaterialData(const ModelerAPI::Material& material, MaterialIndex index,
                                    const std::filesystem::path& textureFolder, TextureNameRegistry& names);
 
 // Appends the document's first fifteen elements (Name ... TextureHeight) to the material tree.

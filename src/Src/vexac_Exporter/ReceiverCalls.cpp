@@ -4,6 +4,26 @@
 
 namespace MeshUtil {
 
+namespace {
+
+constexpr float kUnitScale = 100.0f;
+constexpr std::int32_t kUpAxisZ = 3;
+constexpr std::int32_t kSceneFlags = 0;
+
+constexpr std::int32_t kMaterialAttributeType =
+    static_cast<std::int32_t>(ModelerAPI::AttributeType::Material);
+constexpr std::int32_t kByPosition = -2;
+
+} // namespace
+
+void sendSceneSettings(renderer::Session session) {
+    renderer::rendererLibrary().VexaSetSceneSettings(session, kUnitScale, kUpAxisZ, kSceneFlags);
+}
+
+ModelerAPI::AttributeIndex materialAtPosition(std::int32_t position) {
+    return ModelerAPI::AttributeIndex(kMaterialAttributeType, position, kByPosition);
+}
+
 MaterialDataPtr findMaterialIn(const MaterialMap& materials, std::int64_t key) {
     const auto found = materials.find(key);
     return found == materials.end() ? MaterialDataPtr{} : found->second;

@@ -3,10 +3,10 @@
 #include "util/MessageCatalogue.hpp"
 
 #include "util/Log.hpp"
+#include "util/PathText.hpp"
 #include "util/ScopeAction.hpp"
 #include "util/TimedSection.hpp"
 #include "util/WorkFolder.hpp"
-#include "util/platform.hpp"
 #include "vexac_Exporter/Cancel.hpp"
 #include "vexac_Exporter/InfoFile.hpp"
 #include "vexac_Exporter/PackageArchive.hpp"
@@ -23,16 +23,7 @@ namespace WRL {
 
 namespace {
 
-// The renderer's scene settings for a package: host units, z up.
-constexpr float kUnitScale = 100.0f;
-constexpr std::int32_t kUpAxisZ = 3;
-constexpr std::int32_t kSceneFlags = 0;
-
 constexpr std::int32_t kProgressPhases = 3; // materials, mesh, packaging
-
-std::string utf8Path(const std::filesystem::path& path) {
-    return platform::utf16ToUtf8(path.u16string());
-}
 
 // The package's own renderer session, in export mode between begin() and end(). However the export
 // ends, a session still exporting is taken out of export mode, and the session is destroyed.
@@ -56,7 +47,7 @@ public:
     ExportSession& operator=(const ExportSession&) = delete;
 
     void begin() {
-        library.VexaSetSceneSettings(exporter.session, kUnitScale, kUpAxisZ, kSceneFlags);
+        MeshUtil::sendSceneSettings(exporter.session);
         library.ExportStart(exporter.session);
         exporting = true;
     }
@@ -87,11 +78,11 @@ PackageOutcome packScene(MAExporter& exporter, ExportSession& session) {
     std::string error;
     const std::unique_ptr<PackageArchive> archive = PackageArchive::create(exporter.packagePath, &error);
     if (!archive) {
-        VEXA_LOG_ERROR("Cannot create the package {}: {}", utf8Path(exporter.packagePath), error);
+        VEXA_LOG_ERROR("Cannot create the package {}: {}", util::utf8Path(exporter.packagePath), error);
         return PackageOutcome::Failed;
     }
     const auto archiveFailed = [&] {
-        VEXA_LOG_ERROR("Package {}: {}", utf8Path(exporter.packagePath), archive->lastError());
+        VEXA_LOG_ERROR("Package {}: {}", util::utf8Path(exporter.packagePath), archive->lastError());
         return PackageOutcome::Failed;
     };
     if (!archive->addFolder("textures")) {
@@ -118,7 +109,7 @@ PackageOutcome packScene(MAExporter& exporter, ExportSession& session) {
     }
 
     if (!writeInfoFile(exporter.infoFilePath)) {
-        VEXA_LOG_ERROR("Cannot write {}", utf8Path(exporter.infoFilePath));
+        VEXA_LOG_ERROR("Cannot write {}", util::utf8Path(exporter.infoFilePath));
         return PackageOutcome::Failed;
     }
     if (!archive->addFile("info.json", exporter.infoFilePath)) {
@@ -133,7 +124,8 @@ PackageOutcome packScene(MAExporter& exporter, ExportSession& session) {
     // The library answers nothing: the file it was to write tells whether it did.
     std::error_code statusError;
     if (!std::filesystem::is_regular_file(exporter.meshFilePath, statusError)) {
-        VEXA_LOG_ERROR("The renderer library did not save the mesh file {}", utf8Path(exporter.meshFilePath));
+        VEXA_LOG_ERROR("The renderer library did not save the mesh file {}",
+                       util::utf8Path(exporter.meshFilePath));
         return PackageOutcome::Failed;
     }
     if (!archive->addFile("1.vexamesh", exporter.meshFilePath) || !archive->close()) {

@@ -15,7 +15,6 @@ namespace MeshUtil {
 namespace {
 
 constexpr double pixMapResolution = 72.0;
-constexpr std::size_t bytesPerPixel = 4; // A, R, G, B
 
 bool endsWithSeparator(std::u16string_view text) {
     if (text.empty()) {
@@ -30,9 +29,20 @@ struct PixMapRelease {
 };
 using PixMapHandle = std::unique_ptr<GSPixMap, PixMapRelease>;
 
-std::optional<PendingTexture> claimFile(const ModelerAPI::Texture& texture, std::int32_t index,
-                                        const std::filesystem::path& textureFolder,
-                                        TextureNameRegistry& names) {
+} // namespace
+
+std::u16string joinTexturePath(const std::filesystem::path& folder, std::u16string_view fileName) {
+    std::u16string path = folder.u16string();
+    if (!path.empty() && !endsWithSeparator(path)) {
+        path += static_cast<char16_t>(std::filesystem::path::preferred_separator);
+    }
+    path += fileName;
+    return path;
+}
+
+std::optional<PendingTexture> prepareTexture(const ModelerAPI::Texture& texture, MaterialIndex index,
+                                             const std::filesystem::path& textureFolder,
+                                             TextureNameRegistry& names) {
     if (textureFolder.empty()) {
         return std::nullopt; // never write into whatever the current directory happens to be
     }
@@ -46,33 +56,9 @@ std::optional<PendingTexture> claimFile(const ModelerAPI::Texture& texture, std:
     record.height = texture.GetYSize();
     record.mirroredX = texture.IsMirroredInX();
     record.mirroredY = texture.IsMirroredInY();
-    record.fileName = names.claimFileName(textureFolder, texture.GetName().ToU16String(), index);
+    record.fileName = names.claimFileName(textureFolder, texture.GetName().ToU16String(), index.value);
     record.filePath = joinTexturePath(textureFolder, record.fileName);
     return pending;
-}
-
-} // namespace
-
-std::u16string joinTexturePath(const std::filesystem::path& folder, std::u16string_view fileName) {
-    std::u16string path = folder.u16string();
-    if (!path.empty() && !endsWithSeparator(path)) {
-        path += static_cast<char16_t>(std::filesystem::path::preferred_separator);
-    }
-    path += fileName;
-    return path;
-}
-
-std::optional<PendingTexture> prepareTexture(const ModelerAPI::Texture& texture, std::int32_t index,
-                                             const std::filesystem::path& textureFolder,
-                                             TextureNameRegistry& names) {
-    return claimFile(texture, index, textureFolder, names);
-}
-
-std::optional<PendingTexture> prepareTexture(const ModelerAPI::Texture& texture,
-                                             const ModelerAPI::AttributeIndex& attributeIndex,
-                                             const std::filesystem::path& textureFolder,
-                                             TextureNameRegistry& names) {
-    return claimFile(texture, attributeIndex.GetIndex(), textureFolder, names);
 }
 
 TextureDataPtr writeTexture(const PendingTexture& pending) {
@@ -124,17 +110,9 @@ TextureDataPtr writeTexture(const PendingTexture& pending) {
     return std::make_shared<TextureData>(pending.record);
 }
 
-TextureDataPtr exportTexture(const ModelerAPI::Texture& texture, std::int32_t index,
+TextureDataPtr exportTexture(const ModelerAPI::Texture& texture, MaterialIndex index,
                              const std::filesystem::path& textureFolder, TextureNameRegistry& names) {
     const std::optional<PendingTexture> pending = prepareTexture(texture, index, textureFolder, names);
-    return pending ? writeTexture(*pending) : TextureDataPtr{};
-}
-
-TextureDataPtr exportTexture(const ModelerAPI::Texture& texture,
-                             const ModelerAPI::AttributeIndex& attributeIndex,
-                             const std::filesystem::path& textureFolder, TextureNameRegistry& names) {
-    const std::optional<PendingTexture> pending =
-        prepareTexture(texture, attributeIndex, textureFolder, names);
     return pending ? writeTexture(*pending) : TextureDataPtr{};
 }
 

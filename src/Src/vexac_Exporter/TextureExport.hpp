@@ -1,6 +1,7 @@
 #pragma once
 // Texture export: a material's texture pixel map written as a PNG file by the host's image writer.
 
+#include "vexac_Exporter/MaterialIndex.hpp"
 #include "vexac_Exporter/TextureData.hpp"
 #include "vexac_Exporter/TextureNaming.hpp"
 
@@ -22,17 +23,11 @@ struct PendingTexture {
     TextureData record; // fileName and filePath claimed, sizes and mirroring read
 };
 
-// Package form. index is the material's attribute index (it names the fallback file and the file of a
-// texture whose name collides with another's). Writes the file into textureFolder, which must exist,
-// replacing a file of the same name, and returns its record; empty when no file was written (pixel
-// map without rows or columns, pixmap not available, write failed, or no folder given). Host
-// exceptions pass to the caller.
-TextureDataPtr exportTexture(const ModelerAPI::Texture& texture, std::int32_t index,
-                             const std::filesystem::path& textureFolder, TextureNameRegistry& names);
-
-// Live form: the index is the attribute index object's GetIndex. Otherwise identical.
-TextureDataPtr exportTexture(const ModelerAPI::Texture& texture,
-                             const ModelerAPI::AttributeIndex& attributeIndex,
+// index is the material's attribute index (it names the fallback file and the file of a texture whose
+// name collides with another's). Writes the file into textureFolder, which must exist, replacing a file
+// of the same name, and returns its record; empty when no file was written (pixel map without rows or
+// columns, pixmap not available, write failed, or no folder given). Host exceptions pass to the caller.
+TextureDataPtr exportTexture(const ModelerAPI::Texture& texture, MaterialIndex index,
                              const std::filesystem::path& textureFolder, TextureNameRegistry& names);
 
 // exportTexture in two steps, so that several textures can be written at once. The first reads what the
@@ -41,11 +36,7 @@ TextureDataPtr exportTexture(const ModelerAPI::Texture& texture,
 // a host pixmap, encodes it and writes the file, replacing one of the same name, and returns its record
 // (empty when the pixmap or the write failed). It asks the host only for model data, a pixmap and its
 // image writer, so it may run on any thread, at the same time as others that write other files.
-std::optional<PendingTexture> prepareTexture(const ModelerAPI::Texture& texture, std::int32_t index,
-                                             const std::filesystem::path& textureFolder,
-                                             TextureNameRegistry& names);
-std::optional<PendingTexture> prepareTexture(const ModelerAPI::Texture& texture,
-                                             const ModelerAPI::AttributeIndex& attributeIndex,
+std::optional<PendingTexture> prepareTexture(const ModelerAPI::Texture& texture, MaterialIndex index,
                                              const std::filesystem::path& textureFolder,
                                              TextureNameRegistry& names);
 TextureDataPtr writeTexture(const PendingTexture& pending);
