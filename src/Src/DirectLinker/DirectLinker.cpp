@@ -1,4 +1,5 @@
 #include "DirectLinker/DirectLinker.hpp"
+#include "util/MessageCatalogue.hpp"
 
 #include "DirectLinker/HostQueries.hpp"
 #include "DirectLinker/renderer_start.hpp"
@@ -24,14 +25,14 @@ std::string connectionMessage(std::int32_t status) {
     switch (status) {
     case renderer::kLinkRendererOutdated:
     case renderer::kLinkRendererFolderUnknown:
-        return "Please install the newest Vexa render.";
+        return std::string(vexac::msg::installNewestText);
     case renderer::kLinkRendering2:
     case renderer::kLinkRendering4:
     case renderer::kLinkRendering5:
-        return "Please retry after exit rendering mode\nor finish the rendering within Vexa Render.";
+        return std::string(vexac::msg::retryAfterRenderingText);
     case renderer::kLinkSessionLost:
     case renderer::kLinkDisconnected:
-        return "Sync process disconnected.";
+        return std::string(vexac::msg::disconnectedText);
     default:
         return renderlink::unknownErrorText();
     }
@@ -89,7 +90,7 @@ PassOutcome DirectLinker::SyncScene(API_ElementDBEventID mode) {
 
     std::optional<util::ScopeAction<std::function<void()>>> progressWindow;
     if (mode == kTransferFirst || mode == kTransferFull) {
-        openProgressWindow("Sending data to Vexa Render...", kProgressPhases, 0);
+        openProgressWindow(vexac::text::syncProgressTitle, kProgressPhases, 0);
         progressWindow.emplace([] { closeProgressWindow(); });
     }
     ExportAllMaterial();

@@ -5,6 +5,7 @@
 
 #include "DirectLinker/DirectLinker.hpp"
 #include "util/Boundary.hpp"
+#include "util/MessageCatalogue.hpp"
 
 #include "DirectLinker/NodeBuffer.hpp"
 #include "common_utils/analytics.hpp"
@@ -61,7 +62,7 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
     if (mode == kTransferFirst || mode == kTransferFull) {
         analytics::statistics_set_mesh_number(count);
     }
-    startProgressPhase("Exporting Mesh...", count, true);
+    startProgressPhase(vexac::text::exportingMeshPhase, count, true);
 
     // Elements are read on this thread: the host is asked for progress only from here.
     std::vector<ModelerAPI::Element> elements(static_cast<std::size_t>(std::max(count, 0)));
@@ -178,7 +179,7 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
         sentElements = std::move(newSet);
     }
     if (!gone.empty()) {
-        startProgressPhase("delete elements", static_cast<std::int32_t>(gone.size()), true);
+        startProgressPhase(vexac::text::deleteElementsPhase, static_cast<std::int32_t>(gone.size()), true);
         std::int32_t position = 0;
         for (const GS::Guid& guid : gone) {
             setProgressValue(++position);

@@ -1,6 +1,7 @@
 // The synchroniser's material step.
 
 #include "DirectLinker/DirectLinker.hpp"
+#include "util/MessageCatalogue.hpp"
 
 #include "DirectLinker/material_hash.hpp"
 #include "util/Log.hpp"
@@ -88,7 +89,7 @@ void DirectLinker::ExportAllMaterial() {
     };
 
     const std::int32_t count = model->GetMaterialCount();
-    startProgressPhase("create materials", count, true);
+    startProgressPhase(vexac::text::createMaterialsPhase, count, true);
     for (std::int32_t i = 1; i <= count; ++i) {
         ModelerAPI::AttributeIndex attribute = MeshUtil::materialAtPosition(i);
         ModelerAPI::Material material;

@@ -1,4 +1,5 @@
 #include "DirectLinker/renderer_start.hpp"
+#include "util/MessageCatalogue.hpp"
 
 #include "DirectLinker/installation_file.hpp"
 #include "common_utils/services.hpp"
@@ -21,10 +22,6 @@ constexpr const char* kMeshSyncAddress = "127.0.0.1";
 constexpr std::int32_t kMeshSyncPort = 12121;
 constexpr std::int32_t kMeshSyncTimeoutMs = 300000;
 constexpr const char* kDccName = "Archicad";
-
-constexpr std::string_view kInstallNewest = "Please install the newest Vexa render.";
-constexpr std::string_view kDisconnected = "Sync process disconnected.";
-constexpr std::string_view kUpdating = "Vexa Render is updating.";
 
 // The leading integer of `text` as the C library reads it; nullopt without digits. Saturates instead
 // of overflowing.
@@ -55,7 +52,7 @@ bool recoverInstallationFolder(const std::u16string& projectFile, std::string_vi
     const std::filesystem::path file = installationFilePath();
     const std::optional<std::u16string> remembered = readInstallationFolder(file);
     if (!remembered) {
-        *message = kInstallNewest;
+        *message = vexac::msg::installNewestText;
         return false;
     }
     const renderer::RendererLibrary& library = renderer::rendererLibrary();
@@ -64,13 +61,13 @@ bool recoverInstallationFolder(const std::u16string& projectFile, std::string_vi
         return true;
     }
     ui::Install_Dialog dialog(vexac::dlg::SetVexaPath);
-    dialog.SetTitle("Set Vexa Path");
+    dialog.SetTitle(vexac::text::rendererPathTitle);
     if (dialog.IsValid() && dialog.Invoke()) {
         if (!writeInstallationFolder(file, dialog.GetChosenFolder())) {
             VEXA_LOG_WARN("The renderer folder could not be stored in {}.", file.string());
         }
     }
-    *message = kDisconnected;
+    *message = vexac::msg::disconnectedText;
     return false;
 }
 
@@ -118,7 +115,7 @@ bool IsRendererRunning() {
 
 std::string unknownErrorText() {
     // The support address is a setting of the services file, like the services' own addresses.
-    return "Unknown error, please email " + services::load().supportEmail;
+    return vexac::msg::unknownErrorText(services::load().supportEmail);
 }
 
 bool startRendererLink(const std::u16string& projectFile) {
@@ -135,13 +132,13 @@ bool startRendererLink(const std::u16string& projectFile) {
     case renderer::kLinkReady:
         return true;
     case renderer::kLinkRendererOutdated:
-        message = kInstallNewest;
+        message = vexac::msg::installNewestText;
         break;
     case renderer::kLinkRendering2:
     case renderer::kLinkRendering4:
     case renderer::kLinkRendering5:
     case renderer::kLinkSessionLost:
-        message = kDisconnected;
+        message = vexac::msg::disconnectedText;
         break;
     case renderer::kLinkRendererFolderUnknown:
         if (recoverInstallationFolder(projectFile, &message)) {
@@ -149,7 +146,7 @@ bool startRendererLink(const std::u16string& projectFile) {
         }
         break;
     case renderer::kLinkUpdating:
-        message = kUpdating;
+        message = vexac::msg::updatingText;
         break;
     default:
         unknown = unknownErrorText();

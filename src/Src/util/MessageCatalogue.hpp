@@ -44,6 +44,17 @@ inline constexpr Message vexaPathSetError{
     "Please select the installation folder of Vexa Render or retry after "
     "update Vexa Render to the lastest version."};
 
+// Texts of the 32611 messages of the renderer start and of a transfer's connection.
+inline constexpr std::string_view installNewestText = "Please install the newest Vexa render.";
+inline constexpr std::string_view retryAfterRenderingText =
+    "Please retry after exit rendering mode\nor finish the rendering within Vexa Render.";
+inline constexpr std::string_view disconnectedText = "Sync process disconnected.";
+inline constexpr std::string_view updatingText = "Vexa Render is updating.";
+// "Unknown error, please email " immediately followed by the support address.
+inline std::string unknownErrorText(std::string_view supportEmail) {
+    return std::string("Unknown error, please email ").append(supportEmail);
+}
+
 // Titles of the 32611 messages whose texts the renderer start and the transfer choose; a connection
 // failure of a transfer keeps the stored title ("Connect Error", ShowMessageText).
 inline constexpr std::string_view startErrorTitle = "Vexa Start Error";
@@ -81,11 +92,15 @@ inline constexpr std::string_view updateLaterButton = "Update Later";
 inline constexpr std::string_view webAddressRefused = "The web address cannot be opened.";
 inline constexpr std::string_view exportFileDialogTitle = "Export as ...";
 inline constexpr std::string_view hostAlertButton = "OK";
+inline constexpr std::string_view rendererPathTitle = "Set Vexa Path";
 
 inline constexpr std::string_view exportProgressTitle = "Export VXA";
 inline constexpr std::string_view exportingMeshPhase = "Exporting Mesh...";
 inline constexpr std::string_view exportingMaterialsPhase = "Exporting Materials...";
 inline constexpr std::string_view almostDonePhase = "Almost done...";
+inline constexpr std::string_view syncProgressTitle = "Sending data to Vexa Render...";
+inline constexpr std::string_view createMaterialsPhase = "create materials";
+inline constexpr std::string_view deleteElementsPhase = "delete elements";
 
 } // namespace text
 

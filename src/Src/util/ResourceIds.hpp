@@ -1,6 +1,7 @@
 #pragma once
-// The ids of the module's resources (resources/*.json). The texts live only in the resource files;
-// code names them by these ids and reads the strings through RSGetIndString where it needs them.
+// The ids of the module's resources (resources/*.json). The menus' and dialogs' texts live in the resource
+// files, which code names by these ids (strings read through RSGetIndString); the texts the add-on sets
+// itself live in MessageCatalogue.hpp.
 
 #include <cstdint>
 
@@ -63,22 +64,3 @@ inline constexpr std::int16_t VexaPathSetError = 32624; // "Vexa Path Set Error"
 inline constexpr std::int16_t Palette = 32625;          // "VexaC palette"
 
 } // namespace vexac::dlg
-
-// Icon resources shown by the menu, the palette and the dialogs (the module also carries 32502, 32505
-// and 32515, which nothing shows).
-namespace vexac::icon {
-
-inline constexpr std::int32_t Banner = 32500;
-inline constexpr std::int32_t Export = 32501;
-inline constexpr std::int32_t Settings = 32503;
-inline constexpr std::int32_t SyncOnce = 32504;
-inline constexpr std::int32_t SyncView = 32506;
-inline constexpr std::int32_t About = 32508;
-inline constexpr std::int32_t Help = 32509;
-inline constexpr std::int32_t StartVexaRender = 32512;
-inline constexpr std::int32_t SyncCamera = 32513;
-inline constexpr std::int32_t Toolbar = 32514;
-inline constexpr std::int32_t SyncLight = 32516;
-inline constexpr std::int32_t LiveSync = 32517;
-
-} // namespace vexac::icon
