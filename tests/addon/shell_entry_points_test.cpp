@@ -11,6 +11,7 @@
 #include "vexac/ProjectEventNames.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <ostream>
 #include <set>
@@ -173,6 +174,46 @@ TEST_F(AddOnInHost, UnloadingTheModuleFlushesItsLogAndRestoresTheProcessLogger) 
     EXPECT_EQ(registered(), before);
     spdlog::default_logger()->info(
         "the host logs on"); // would run unloaded code if the module's logger stayed
+}
+
+// The threads of the process, as the kernel lists them.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+std::string threadNames() {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        names += shelltest::readFile(entry.path() / "comm");
+    }
+    return names;
+}
+
+// Every thread the add-on starts (the log's flusher, the workers of the parallel algorithms, analytics'
+// dispatcher, the update request) is stopped and joined inside FreeData: a thread left to a static
+// destructor is joined while the loader holds its lock, which on Windows hangs the host at quit.
+TEST_F(AddOnInHost, NoThreadOfTheAddOnOutlivesFreeData) {
+    // The services at an address that refuses at once: no name lookup, whose resolver thread the HTTP
+    // library leaves to end on its own when a request is aborted.
+    const std::string refusing = "http://127.0.0.1:9/";
+    shelltest::writeFile(folder.path() / "services.json", nlohmann::json{{"updateService", refusing},
+                                                                         {"googleAnalytics", refusing},
+                                                                         {"sensorsAnalytics", refusing}}
+                                                              .dump());
+    shelltest::ScopedEnv services("VEXAC_SERVICES", (folder.path() / "services.json").string());
+    const std::size_t before = threadCount();
+    start(std::nullopt);
+    host->runMenuCommand("Export"); // a command that runs the parallel algorithms' workers
+    ASSERT_GT(threadCount(), before);
+    host->quit();
+    EXPECT_EQ(host->entryPoints().freeData, NoError);
+    EXPECT_EQ(threadCount(), before) << threadNames();
+    // The log still takes records after the unloading.
+    VEXA_LOG_INFO("after FreeData");
 }
 
 // The update check reads the services file when the host registers the menus, before Initialize sets up

@@ -106,6 +106,17 @@ void createLogger(const std::string& filePath, std::size_t maxFileSize) {
     }
 }
 
+void stopLogging() noexcept {
+    try {
+        if (spdlog::logger* logger = spdlog::default_logger_raw(); logger != nullptr) {
+            logger->flush();
+        }
+        spdlog::flush_every(std::chrono::seconds::zero()); // the flusher's thread is joined here
+    } catch (...) {
+        // Nothing reaches the host.
+    }
+}
+
 void disableLogging() {
     auto logger =
         std::make_shared<spdlog::logger>(kLoggerName, std::make_shared<spdlog::sinks::null_sink_mt>());

@@ -52,6 +52,11 @@ std::optional<std::string> readLogLevelVariable();
 // "logger=level"; level names are case-insensitive, items with unknown level names are skipped.
 void applyLogLevelSpecification(const std::string& specification);
 
+// The last step of the module's unloading: the log is flushed and its periodic flusher thread stopped and
+// joined here, never by a static destructor (on Windows that runs under the loader's lock, where joining a
+// thread hangs the host). The logger stays: a record written later still reaches the file when it closes.
+void stopLogging() noexcept;
+
 // Replaces the default logger by a "VERova" that discards everything (level off, no sink output).
 void disableLogging();
 

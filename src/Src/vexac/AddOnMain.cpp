@@ -135,5 +135,7 @@ GSErrCode FreeData() {
     // The analytics dispatcher flushes (bounded) and is joined, the update request is aborted and joined.
     guardedStep("stop analytics", [] { analytics::shutdown(); });
     guardedStep("stop the update check", [] { update::stopUpdateCheck(); });
+    // Last: the log's flusher thread, which no static destructor may be left to join.
+    util::stopLogging();
     return NoError;
 }
