@@ -1,4 +1,5 @@
 #include "common_utils/VexaClientID.hpp"
+#include "util/PathText.hpp"
 
 #include "util/Log.hpp"
 #include "util/platform.hpp"
@@ -130,7 +131,7 @@ std::string loadOrCreateClientId(const std::filesystem::path& localAppDataFolder
         }
         if (existing.state == IdFile::State::Unusable) {
             // Not a regular file, or not a short one: left alone, and never quoted.
-            VEXA_LOG_WARN("client id file {} is not usable; this run uses a new id", file.string());
+            VEXA_LOG_WARN("client id file {} is not usable; this run uses a new id", util::utf8Path(file));
             return newClientId();
         }
         const std::string id = newClientId();

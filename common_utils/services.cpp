@@ -1,4 +1,6 @@
 #include "common_utils/services.hpp"
+#include "util/PathText.hpp"
+#include "util/platform.hpp"
 
 #include "util/Log.hpp"
 #include "util/setting_mgr.hpp"
@@ -67,9 +69,9 @@ Services defaults() {
 }
 
 std::filesystem::path servicesFilePath() {
-    if (const char* overridden = std::getenv("VEXAC_SERVICES");
-        overridden != nullptr && overridden[0] != '\0') {
-        return std::filesystem::path(overridden);
+    if (const std::optional<std::string> overridden = platform::environmentVariable("VEXAC_SERVICES");
+        overridden && !overridden->empty()) {
+        return std::filesystem::path(platform::utf8ToUtf16(*overridden));
     }
     const std::filesystem::path settings = SettingMgr::getSettingFilePath();
     if (settings.empty()) {
@@ -89,7 +91,7 @@ Services loadFrom(const std::filesystem::path& path, std::vector<Note>& notes) {
         const nlohmann::json document = nlohmann::json::parse(file);
         if (!document.is_object()) {
             notes.push_back({true, fmt::format("services file {} does not hold an object; the defaults apply",
-                                               path.string())});
+                                               util::utf8Path(path))});
             return result;
         }
         readText(document, "updateService", result.updateService, notes);
@@ -101,11 +103,11 @@ Services loadFrom(const std::filesystem::path& path, std::vector<Note>& notes) {
     } catch (const nlohmann::json::parse_error& e) {
         // Only the position: the parser's message quotes the text around it, which may be a secret.
         notes.push_back({true, fmt::format("services file {} is malformed near byte {}; the defaults apply",
-                                           path.string(), e.byte)});
+                                           util::utf8Path(path), e.byte)});
         return defaults();
     } catch (const std::exception&) {
         notes.push_back(
-            {true, fmt::format("services file {} cannot be read; the defaults apply", path.string())});
+            {true, fmt::format("services file {} cannot be read; the defaults apply", util::utf8Path(path))});
         return defaults();
     }
     return result;

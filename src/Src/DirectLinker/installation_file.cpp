@@ -1,4 +1,5 @@
 #include "DirectLinker/installation_file.hpp"
+#include "util/PathText.hpp"
 
 #include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
@@ -42,8 +43,8 @@ std::optional<std::u16string> readInstallationFolder(const std::filesystem::path
     }
     std::u16string folder = platform::utf8ToUtf16(line);
     if (folder.size() > kMaxInstallationFolderLength) {
-        VEXA_LOG_WARN("The renderer folder in {} is too long ({} characters); it is not used.", file.string(),
-                      folder.size());
+        VEXA_LOG_WARN("The renderer folder in {} is too long ({} characters); it is not used.",
+                      util::utf8Path(file), folder.size());
         return std::u16string();
     }
     return folder;

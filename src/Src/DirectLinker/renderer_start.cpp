@@ -1,5 +1,6 @@
 #include "DirectLinker/renderer_start.hpp"
 #include "util/MessageCatalogue.hpp"
+#include "util/PathText.hpp"
 
 #include "DirectLinker/installation_file.hpp"
 #include "common_utils/services.hpp"
@@ -64,7 +65,7 @@ bool recoverInstallationFolder(const std::u16string& projectFile, std::string_vi
     dialog.SetTitle(vexac::text::rendererPathTitle);
     if (dialog.IsValid() && dialog.Invoke()) {
         if (!writeInstallationFolder(file, dialog.GetChosenFolder())) {
-            VEXA_LOG_WARN("The renderer folder could not be stored in {}.", file.string());
+            VEXA_LOG_WARN("The renderer folder could not be stored in {}.", util::utf8Path(file));
         }
     }
     *message = vexac::msg::disconnectedText;

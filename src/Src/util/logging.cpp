@@ -2,6 +2,7 @@
 
 #include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
+#include "util/PathText.hpp"
 #include "util/platform.hpp"
 
 #include <spdlog/cfg/helpers.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 namespace util {
 
@@ -90,9 +92,28 @@ void applyLogLevelSpecification(const std::string& specification) {
     spdlog::cfg::helpers::load_levels(specification);
 }
 
-void createLogger(const std::string& filePath, std::size_t maxFileSize) {
+namespace {
+
+// The file name in the logging library's own form. On Windows the library is built with wide file names:
+// a narrow name would be decoded in the ANSI code page, and a log folder under a user named "Jürgen 张"
+// would come out as another folder.
+spdlog::filename_t logFileName(const std::filesystem::path& file) {
+    if constexpr (std::is_same_v<spdlog::filename_t, std::filesystem::path::string_type>) {
+        return file.native();
+    } else {
+#ifdef _WIN32
+        static_assert(!sizeof(spdlog::filename_t*), "the Windows build needs SPDLOG_WCHAR_FILENAMES");
+#endif
+        return file.string();
+    }
+}
+
+} // namespace
+
+void createLogger(const std::filesystem::path& filePath, std::size_t maxFileSize) {
     // An existing file is appended to; its size counts towards the limit.
-    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(filePath, maxFileSize, kLogFileCopies,
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(logFileName(filePath), maxFileSize,
+                                                                       kLogFileCopies,
                                                                        /*rotate_on_open=*/false);
     // Built directly rather than through the registry's factory, so the level starts at the logger's
     // own default (info) even when an earlier set-up in this process left another global level behind.
@@ -137,9 +158,9 @@ void initLogging(const std::function<LogFolder()>& folder) noexcept {
     try {
         const LogFolder where = folder();
         const std::filesystem::path file = where.path / kLogFileName;
-        createLogger(file.string());
+        createLogger(file);
         if (!where.namedByRenderer) {
-            VEXA_LOG_WARN("The renderer library names no log folder; logging to {}", file.string());
+            VEXA_LOG_WARN("The renderer library names no log folder; logging to {}", utf8Path(file));
         }
     } catch (const std::exception& e) {
         fallBackToNoLogging(e.what());

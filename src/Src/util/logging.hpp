@@ -40,7 +40,7 @@ void initLogging(const std::function<LogFolder()>& folder) noexcept;
 // Creates the logger over `filePath` and makes it the default (replacing an earlier one), starts the
 // periodic flusher and applies "AC_LOG_LEVEL". Throws what the logging library or the file system
 // throws. `maxFileSize` is the rotation limit; only tests pass anything but the default.
-void createLogger(const std::string& filePath, std::size_t maxFileSize = kLogFileMaxSize);
+void createLogger(const std::filesystem::path& filePath, std::size_t maxFileSize = kLogFileMaxSize);
 
 // The local application-data folder's "VexaC/logs".
 std::filesystem::path fallbackLogFolder();

@@ -88,6 +88,10 @@ bool openWebAddress(std::string_view url);
 // True for the addresses openWebAddress accepts.
 bool isWebAddress(std::string_view url);
 
+// The value of an environment variable, in UTF-8 (Windows: read wide, so any letter survives); nothing
+// when it is not set.
+std::optional<std::string> environmentVariable(std::string_view name);
+
 // Text conversions. Invalid input is replaced (U+FFFD / '?'), never thrown.
 std::string utf16ToUtf8(std::u16string_view text);
 std::u16string utf8ToUtf16(std::string_view text);

@@ -122,4 +122,11 @@ bool keepLibraryLoaded(const void* address) {
     return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
+std::optional<std::string> environmentVariable(std::string_view name) {
+    if (const char* value = std::getenv(std::string(name).c_str()); value != nullptr) {
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
 } // namespace platform

@@ -307,4 +307,12 @@ bool writeString(std::u16string_view key, std::u16string_view valueName, std::u1
 }
 
 } // namespace registry
+std::optional<std::string> environmentVariable(std::string_view name) {
+    const std::wstring wideName = toWide(utf8ToUtf16(name));
+    if (const wchar_t* value = _wgetenv(wideName.c_str()); value != nullptr) {
+        return utf16ToUtf8(fromWide(value, wcslen(value)));
+    }
+    return std::nullopt;
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "util/setting_mgr.hpp"
 #include "util/Boundary.hpp"
+#include "util/PathText.hpp"
 
 #include "util/AddOnFolder.hpp"
 #include "util/Log.hpp"
@@ -89,7 +90,7 @@ std::string getTextureFolder() {
         // would end there and name another folder.
         if (folder.find('\0') != std::string::npos) {
             VEXA_LOG_ERROR("The texture folder in {} holds a NUL character; the default folder is used.",
-                           getSettingFilePath().string());
+                           util::utf8Path(getSettingFilePath()));
             folder = getDefaultTextureFolder();
         }
     } catch (const pt::xml_parser_error& e) {
