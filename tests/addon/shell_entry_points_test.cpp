@@ -5,6 +5,8 @@
 #include "logging_support.hpp"
 #include "renderer/RendererLibrary.hpp"
 #include "shell_host_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/Log.hpp"
 #include "util/logging.hpp"
 #include "util/platform.hpp"
@@ -30,7 +32,7 @@ protected:
     AddOnInHost()
         : folder("shell"), standin("VEXA_STANDIN_CONFIG", config().string()),
           previous(spdlog::default_logger()) {
-        shelltest::writeFile(config(), R"({"logFolder": ")" + logs().string() + R"("})");
+        test_support::writeFile(config(), R"({"logFolder": ")" + logs().string() + R"("})");
     }
     ~AddOnInHost() override {
         host.reset(); // quits the add-on while its log is still the default
@@ -48,7 +50,7 @@ protected:
 
     std::vector<LogLine> logRecords() const {
         spdlog::default_logger()->flush();
-        return shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName));
+        return shelltest::parseLog(test_support::readFile(logs() / util::kLogFileName));
     }
 
     std::vector<std::size_t> addOnLines(std::initializer_list<std::string_view> texts) const {
@@ -61,7 +63,7 @@ protected:
         return at;
     }
 
-    shelltest::TempFolder folder;
+    test_support::TempFolder folder;
     shelltest::ScopedEnv standin;
     std::shared_ptr<spdlog::logger> previous;
     std::unique_ptr<sim::Host> host;
@@ -99,8 +101,8 @@ TEST_F(AddOnInHost, CheckAddOnEnvironmentRemovesCopiesKeptByTheLastSwap) {
     ASSERT_TRUE(fs::exists(bin / "VexaSync" / "XReadCfg.txt")) << bin;
     const fs::path moduleOld = bin / "VexaSync" / "VexaC" / "vexac_28_en.apx.old";
     const fs::path libraryOld = bin / (std::string(renderer::kRendererLibraryFileName) + ".old");
-    shelltest::writeFile(moduleOld, "previous module");
-    shelltest::writeFile(libraryOld, "previous library");
+    test_support::writeFile(moduleOld, "previous module");
+    test_support::writeFile(libraryOld, "previous library");
 
     start(std::nullopt);
     EXPECT_EQ(host->entryPoints().checkEnvironment, 2);
@@ -165,7 +167,7 @@ TEST_F(AddOnInHost, UnloadingTheModuleFlushesItsLogAndRestoresTheProcessLogger) 
         GTEST_SKIP() << "the loader keeps the module resident: its code never goes away";
     }
 
-    const auto lines = shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName));
+    const auto lines = shelltest::parseLog(test_support::readFile(logs() / util::kLogFileName));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front().function, "Initialize");
     EXPECT_EQ(lines.back().function, "FreeData");
@@ -180,7 +182,7 @@ TEST_F(AddOnInHost, UnloadingTheModuleFlushesItsLogAndRestoresTheProcessLogger) 
 // output; analytics reads the file again after the set-up, so the log holds the record twice.
 TEST_F(AddOnInHost, TheUpdateChecksServicesRecordsWaitForTheLog) {
     const fs::path servicesFile = folder.path() / "services.json";
-    shelltest::writeFile(servicesFile, R"({"updateService": "http://127.0.0.1:9", "helpPage": 7})");
+    test_support::writeFile(servicesFile, R"({"updateService": "http://127.0.0.1:9", "helpPage": 7})");
     shelltest::ScopedEnv services("VEXAC_SERVICES", servicesFile.string());
     testing::internal::CaptureStdout();
     host = std::make_unique<sim::Host>(shelltest::savedProjectIn3DWindow());
@@ -190,7 +192,7 @@ TEST_F(AddOnInHost, TheUpdateChecksServicesRecordsWaitForTheLog) {
 
     EXPECT_EQ(console.find("helpPage"), std::string::npos) << console;
     std::size_t records = 0;
-    for (const LogLine& line : shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName))) {
+    for (const LogLine& line : shelltest::parseLog(test_support::readFile(logs() / util::kLogFileName))) {
         if (line.message.find("\"helpPage\" is not a text") != std::string::npos) {
             EXPECT_EQ(line.level, 'W');
             ++records;
