@@ -1,7 +1,7 @@
 // createMaterialData of a material with a 1024 x 1024 texture: conversion, pixmap copy and PNG encoding
 // of a photo-like image (smooth wood-grain bands with fine noise), written into a temporary folder.
 
-#include "addon/shell_test_support.hpp"
+#include "support/TempFolder.hpp"
 #include "texture_images.hpp"
 #include "vexac_Exporter/MaterialConversion.hpp"
 
@@ -18,7 +18,7 @@ namespace {
 namespace Data = ModelerAPI::Data;
 
 void BM_CreateMaterialDataWithTexture(benchmark::State& state) {
-    const shelltest::TempFolder temp("bench-material");
+    const test_support::TempFolder temp("bench-material");
     const std::filesystem::path& folder = temp.path();
 
     Data::Material data;

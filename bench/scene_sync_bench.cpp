@@ -3,6 +3,8 @@
 //   BM_SceneSyncFull          the first pass of a new link (every material and element sent), the
 //                             process's first included
 //   BM_SceneSyncNoChange      a pass after which nothing changed
+//   BM_SceneSyncNoChangeFloor the least such a pass must do: the model taken from the host and every
+//                             element's GUID and generation id read and looked up among the sent ones
 //   BM_SceneSyncMoved100      a pass after 100 elements were moved
 //   BM_SyncElementsThreads/N  the first pass with N worker threads for the element step, the stand-in
 //                             keeping the lists' counts only (BM_SyncElementsThreadsStored/N: and arrays)
@@ -11,15 +13,22 @@
 // passes (faults/pass): memory touched for the first time, all of it in the process's first pass, in a
 // later pass only where a thread's heap grows beyond what it reached before.
 
+#include "DirectLinker/DirectLinker.hpp"
 #include "DirectLinker/SceneSync.hpp"
 #include "addon/live_fixtures.hpp"
 #include "bench_host.hpp"
 #include "renderer_standin/include/VexaStandin.hpp"
 
+#include "HostCalls.hpp"
+#include "ModelerAPI.hpp"
+
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -90,6 +99,59 @@ void BM_SceneSyncNoChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneSyncNoChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The model of the 3D window, through the host calls a pass makes; empty when the host gives none.
+ModelerAPI::Model hostModel() {
+    ModelerAPI::Model model;
+    Modeler::SightPtr sight;
+    if (Host::getCurrentSight(&sight) != NoError || sight == nullptr) {
+        return model;
+    }
+    std::unique_ptr<Modeler::IAttributeReader> reader;
+    Host::getAttributeReader(&reader);
+    EXPGetModel(*sight, &model, reader.get());
+    return model;
+}
+
+// What a pass that finds nothing changed cannot leave out, on the same model through the same host calls:
+// it takes the model, and reads each element's GUID and generation id and looks the GUID up among the
+// sent elements (a set of the synchroniser's kind, holding every element, as after the first pass). No
+// renderer calls, no progress window, no per-pass buffers.
+void BM_SceneSyncNoChangeFloor(benchmark::State& state) {
+    benchHost();
+    GuidSet sent;
+    {
+        const ModelerAPI::Model model = hostModel();
+        ModelerAPI::Element element;
+        for (std::int32_t i = 1; i <= model.GetElementCount(); ++i) {
+            model.GetElement(i, &element);
+            sent.insert(element.GetElemGuid());
+        }
+    }
+    if (sent.size() != kElements) {
+        state.SkipWithError("the host's model is not the generated one");
+        return;
+    }
+    for (auto _ : state) {
+        const ModelerAPI::Model model = hostModel();
+        const std::int32_t count = model.GetElementCount();
+        std::uint32_t newestGeneration = 0;
+        std::size_t unchanged = 0;
+        ModelerAPI::Element element;
+        for (std::int32_t i = 1; i <= count; ++i) {
+            model.GetElement(i, &element);
+            if (element.IsInvalid()) {
+                continue;
+            }
+            const std::uint32_t generation = element.GetGenId();
+            newestGeneration = std::max(newestGeneration, generation);
+            unchanged += sent.contains(element.GetElemGuid()) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(newestGeneration);
+        benchmark::DoNotOptimize(unchanged);
+    }
+}
+BENCHMARK(BM_SceneSyncNoChangeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SceneSyncMoved100(benchmark::State& state) {
     sim::Host& host = benchHost();

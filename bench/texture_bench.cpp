@@ -3,7 +3,7 @@
 // parallel, beside the same materials converted one by one. Both report megapixels per second of wall
 // time, and the size of the files written against libpng's default settings on the same images.
 
-#include "addon/shell_test_support.hpp"
+#include "support/TempFolder.hpp"
 #include "texture_images.hpp"
 #include "vexac_Exporter/MaterialBatch.hpp"
 #include "vexac_Exporter/MaterialConversion.hpp"
@@ -105,7 +105,7 @@ template <typename ConvertPass> void runPass(benchmark::State& state, ConvertPas
     for (std::size_t i = 0; i < materials.size(); ++i) {
         materials[i].Bind(&pass.data[i]);
     }
-    const shelltest::TempFolder folder("bench-pass");
+    const test_support::TempFolder folder("bench-pass");
     MeshUtil::TextureNameRegistry names;
 
     for (auto _ : state) {

@@ -4,31 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 namespace sim {
 
 std::string projectEventName(API_NotifyEventID code) {
-    static const std::map<API_NotifyEventID, const char*> names = {
-        {0x1, "APINotify_New"},
-        {0x2, "APINotify_NewAndReset"},
-        {0x4, "APINotify_Open"},
-        {0x8, "APINotify_PreSave"},
-        {0x10, "APINotify_Save"},
-        {0x20, "APINotify_Close"},
-        {0x40, "APINotify_Quit"},
-        {0x80, "APINotify_TempSave"},
-        {0x8000, "APINotify_SendChanges"},
-        {0x10000, "APINotify_ReceiveChanges"},
-        {0x40000, "APINotify_ChangeProjectDB"},
-        {0x80000, "APINotify_ChangeWindow"},
-        {0x100000, "APINotify_ChangeFloor"},
-        {0x200000, "APINotify_ChangeLibrary"},
-        {0x400000, "APINotify_AllInputFinished"},
-        {0x800000, "APINotify_UnitChanged"},
-    };
-    if (const auto it = names.find(code); it != names.end()) {
-        return it->second;
+    const auto named = std::find_if(API_NotifyEventNames.begin(), API_NotifyEventNames.end(),
+                                    [code](const API_NotifyEventName& entry) { return entry.code == code; });
+    if (named != API_NotifyEventNames.end()) {
+        return named->name;
     }
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(code));

@@ -6,6 +6,7 @@
 #include "common_utils/analytics.hpp"
 #include "shell_test_support.hpp"
 #include "sim/FakeServices.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -91,7 +92,7 @@ protected:
         return records;
     }
 
-    shelltest::TempFolder folder;
+    test_support::TempFolder folder;
     sim::FakeServices services;
     shelltest::ScopedEnv roaming, local, servicesFile;
 };

@@ -6,6 +6,8 @@
 #include "common_utils/analytics.hpp"
 #include "shell_test_support.hpp"
 #include "sim/FakeServices.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,7 @@ template <typename F> bool endsWithin(std::chrono::seconds bound, F&& call) {
 }
 
 TEST(AnalyticsDispatcherQueueTest, SendsInOrderFromSeveralProducerThreads) {
-    shelltest::TempFolder folder("dispatch");
+    test_support::TempFolder folder("dispatch");
     sim::FakeServices services(folder.path() / "services", sim::UpdateAnswer{});
     analytics::RequestDispatcher dispatcher(256);
     std::vector<std::thread> producers;
@@ -69,7 +71,7 @@ TEST(AnalyticsDispatcherQueueTest, SendsInOrderFromSeveralProducerThreads) {
 }
 
 TEST(AnalyticsDispatcherQueueTest, AFullQueueRefusesInsteadOfBlocking) {
-    shelltest::TempFolder folder("dispatch_full");
+    test_support::TempFolder folder("dispatch_full");
     sim::FakeServices services(folder.path() / "services", sim::UpdateAnswer{200, "{}", 60000ms});
     analytics::RequestDispatcher dispatcher(3);
     // The first request hangs at the service; the queue then holds three more and refuses the rest.
@@ -87,7 +89,7 @@ TEST(AnalyticsDispatcherQueueTest, AFullQueueRefusesInsteadOfBlocking) {
 }
 
 TEST(AnalyticsDispatcherThreadTest, ShutdownAbortsAHangingTransferAndJoins) {
-    shelltest::TempFolder folder("dispatch_hang");
+    test_support::TempFolder folder("dispatch_hang");
     sim::FakeServices services(folder.path() / "services", sim::UpdateAnswer{200, "{}", 60000ms});
     analytics::RequestDispatcher dispatcher(16);
     http::Request hanging = requestTo(services.baseAddress(), "/fusion-api/upgrade/pluginUpdateAvailable", 1);
@@ -103,7 +105,7 @@ class AnalyticsServicesDownThreadTest : public ::testing::TestWithParam<bool> {}
 
 TEST_P(AnalyticsServicesDownThreadTest, CallsReturnAndShutdownEnds) {
     const bool hanging = GetParam();
-    shelltest::TempFolder folder("analytics_down");
+    test_support::TempFolder folder("analytics_down");
     sim::FakeServices services(folder.path() / "services", sim::UpdateAnswer{});
     shelltest::ScopedEnv roaming("XDG_CONFIG_HOME", (folder.path() / "config").string());
     shelltest::ScopedEnv local("XDG_DATA_HOME", (folder.path() / "data").string());
@@ -124,8 +126,9 @@ TEST_P(AnalyticsServicesDownThreadTest, CallsReturnAndShutdownEnds) {
     } else {
         services.stop();
     }
-    shelltest::writeFile(folder.path() / "down.json",
-                         nlohmann::json{{"googleAnalytics", address}, {"sensorsAnalytics", address}}.dump());
+    test_support::writeFile(
+        folder.path() / "down.json",
+        nlohmann::json{{"googleAnalytics", address}, {"sensorsAnalytics", address}}.dump());
     shelltest::ScopedEnv servicesFile("VEXAC_SERVICES", (folder.path() / "down.json").string());
 
     analytics::init(1, u"Archicad");

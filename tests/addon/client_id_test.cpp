@@ -2,7 +2,8 @@
 // is read, what is written, and two first runs at once.
 
 #include "common_utils/VexaClientID.hpp"
-#include "shell_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -40,10 +41,10 @@ class ClientIdFile : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(ClientIdFile, IsReadOrCreated) {
     const IdCase& c = GetParam();
-    shelltest::TempFolder local("cid");
+    test_support::TempFolder local("cid");
     const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
     if (c.content) {
-        shelltest::writeFile(file, *c.content);
+        test_support::writeFile(file, *c.content);
     }
     const std::string id = analytics::loadOrCreateClientId(local.path());
     if (c.expected != nullptr) {
@@ -51,7 +52,7 @@ TEST_P(ClientIdFile, IsReadOrCreated) {
     } else {
         EXPECT_TRUE(isNewId(id)) << id;
     }
-    EXPECT_EQ(shelltest::readFile(file), c.fileAfter.value_or(id));
+    EXPECT_EQ(test_support::readFile(file), c.fileAfter.value_or(id));
     // No temporary file is left behind.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) {
@@ -87,7 +88,7 @@ struct UnusableCase {
 class UnusableClientIdFile : public ::testing::TestWithParam<UnusableCase> {};
 
 TEST_P(UnusableClientIdFile, IsLeftAloneAndLoggedByItsPath) {
-    shelltest::TempFolder local("cid_unusable");
+    test_support::TempFolder local("cid_unusable");
     const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
     fs::create_directories(file.parent_path());
     GetParam().make(file, local.path());
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnusableCase{"linkToAnotherFile",
                      [](const fs::path& file, const fs::path& folder) {
-                         shelltest::writeFile(folder / "private.txt", "SECRET first line\n");
+                         test_support::writeFile(folder / "private.txt", "SECRET first line\n");
                          fs::create_symlink(folder / "private.txt", file);
                      }},
         UnusableCase{"fifo", [](const fs::path& file,
@@ -120,26 +121,26 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"folder", [](const fs::path& file, const fs::path&) { fs::create_directory(file); }},
         UnusableCase{"oneHugeLine",
                      [](const fs::path& file, const fs::path&) {
-                         shelltest::writeFile(file, "SECRET" + std::string(1 << 20, 'A'));
+                         test_support::writeFile(file, "SECRET" + std::string(1 << 20, 'A'));
                      }},
         UnusableCase{"firstLinePastTheCap",
                      [](const fs::path& file, const fs::path&) {
-                         shelltest::writeFile(file, "SECRET" + std::string(300, 'A') + "\nsecond\n");
+                         test_support::writeFile(file, "SECRET" + std::string(300, 'A') + "\nsecond\n");
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClientId, AFirstLineWithinTheCapIsTheIdWhateverFollows) {
-    shelltest::TempFolder local("cid_long");
+    test_support::TempFolder local("cid_long");
     const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
     const std::string line(200, 'B');
-    shelltest::writeFile(file, line + "\n" + std::string(100000, 'C'));
+    test_support::writeFile(file, line + "\n" + std::string(100000, 'C'));
     EXPECT_EQ(analytics::loadOrCreateClientId(local.path()), line);
 }
 
 // A file system without hard links (FAT volumes, some network folders): the first id is still stored,
 // created exclusively, and later runs read it.
 TEST(ClientId, WithoutHardLinksTheFirstIdIsStillStored) {
-    shelltest::TempFolder local("cid_nolinks");
+    test_support::TempFolder local("cid_nolinks");
     analytics::ClientIdSteps steps;
     steps.link = [](const fs::path&, const fs::path&) {
         return std::make_error_code(std::errc::operation_not_permitted);
@@ -147,7 +148,7 @@ TEST(ClientId, WithoutHardLinksTheFirstIdIsStillStored) {
     const std::string id = analytics::loadOrCreateClientId(local.path(), steps);
     EXPECT_TRUE(isNewId(id)) << id;
     const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
-    EXPECT_EQ(shelltest::readFile(file), id);
+    EXPECT_EQ(test_support::readFile(file), id);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) {
         ++entries;
@@ -155,19 +156,19 @@ TEST(ClientId, WithoutHardLinksTheFirstIdIsStillStored) {
     EXPECT_EQ(entries, 1u);
     EXPECT_EQ(analytics::loadOrCreateClientId(local.path(), steps), id);
     // Also for a blank file: it makes way, the new id is stored.
-    shelltest::writeFile(file, "\n");
+    test_support::writeFile(file, "\n");
     const std::string second = analytics::loadOrCreateClientId(local.path(), steps);
     EXPECT_TRUE(isNewId(second)) << second;
-    EXPECT_EQ(shelltest::readFile(file), second);
+    EXPECT_EQ(test_support::readFile(file), second);
 }
 
 // Two first runs see the same blank file; the other one replaces it with its id just before this one
 // takes the blank file away. That id stays and both runs use it.
 TEST(ClientId, ABlankFilesReplacementKeepsAnIdAnotherProcessJustStored) {
     for (const bool hardLinks : {true, false}) {
-        shelltest::TempFolder local("cid_blank_race");
+        test_support::TempFolder local("cid_blank_race");
         const fs::path file = local.path() / "vexa_launcher" / "cid.dat";
-        shelltest::writeFile(file, "  \r\n");
+        test_support::writeFile(file, "  \r\n");
         const std::string other = "0THER0PR0CESS0000000000000000001";
         analytics::ClientIdSteps steps;
         if (!hardLinks) {
@@ -177,11 +178,11 @@ TEST(ClientId, ABlankFilesReplacementKeepsAnIdAnotherProcessJustStored) {
         }
         steps.beforeBlankRemoved = [&] {
             // The other process's replacement: its id written beside, then moved over the blank file.
-            shelltest::writeFile(local.path() / "other.tmp", other);
+            test_support::writeFile(local.path() / "other.tmp", other);
             fs::rename(local.path() / "other.tmp", file);
         };
         EXPECT_EQ(analytics::loadOrCreateClientId(local.path(), steps), other) << hardLinks;
-        EXPECT_EQ(shelltest::readFile(file), other) << hardLinks;
+        EXPECT_EQ(test_support::readFile(file), other) << hardLinks;
     }
 }
 
@@ -194,18 +195,18 @@ TEST(ClientId, WithoutAFolderNothingIsPersisted) {
 }
 
 TEST(ClientId, AnUnwritableFolderGivesANewIdEachRun) {
-    shelltest::TempFolder local("cid_blocked");
+    test_support::TempFolder local("cid_blocked");
     // A file where the folder belongs: nothing can be written, whatever the process's rights.
-    shelltest::writeFile(local.path() / "vexa_launcher", "not a folder");
+    test_support::writeFile(local.path() / "vexa_launcher", "not a folder");
     const std::string first = analytics::loadOrCreateClientId(local.path());
     const std::string second = analytics::loadOrCreateClientId(local.path());
     EXPECT_TRUE(isNewId(first));
     EXPECT_NE(first, second);
-    EXPECT_EQ(shelltest::readFile(local.path() / "vexa_launcher"), "not a folder");
+    EXPECT_EQ(test_support::readFile(local.path() / "vexa_launcher"), "not a folder");
 }
 
 TEST(ClientIdConcurrentTest, ThreadsOfOneFirstRunAgreeOnOneId) {
-    shelltest::TempFolder local("cid_threads");
+    test_support::TempFolder local("cid_threads");
     std::vector<std::string> ids(4);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -214,7 +215,7 @@ TEST(ClientIdConcurrentTest, ThreadsOfOneFirstRunAgreeOnOneId) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    const std::string kept = shelltest::readFile(local.path() / "vexa_launcher" / "cid.dat");
+    const std::string kept = test_support::readFile(local.path() / "vexa_launcher" / "cid.dat");
     for (const std::string& id : ids) {
         EXPECT_EQ(id, kept);
     }
@@ -222,7 +223,7 @@ TEST(ClientIdConcurrentTest, ThreadsOfOneFirstRunAgreeOnOneId) {
 
 TEST(ClientId, TwoProcessesAtOnceEndWithOneId) {
     for (int round = 0; round < 20; ++round) {
-        shelltest::TempFolder local("cid_race");
+        test_support::TempFolder local("cid_race");
         int go[2];
         ASSERT_EQ(::pipe(go), 0);
         std::vector<std::pair<pid_t, int>> children;
@@ -256,7 +257,7 @@ TEST(ClientId, TwoProcessesAtOnceEndWithOneId) {
             ::waitpid(pid, &status, 0);
             ids.push_back(id);
         }
-        const std::string kept = shelltest::readFile(local.path() / "vexa_launcher" / "cid.dat");
+        const std::string kept = test_support::readFile(local.path() / "vexa_launcher" / "cid.dat");
         ASSERT_TRUE(isNewId(kept)) << kept;
         EXPECT_EQ(ids[0], kept);
         EXPECT_EQ(ids[1], kept);

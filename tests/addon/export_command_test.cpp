@@ -3,6 +3,8 @@
 
 #include "live_link_support.hpp"
 #include "package_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "vexac/Commands.hpp"
 
 #include <sys/stat.h>
@@ -38,7 +40,7 @@ protected:
         return found;
     }
 
-    shelltest::TempFolder out;
+    test_support::TempFolder out;
 };
 
 TEST_F(ExportCommand, ChosenFileBecomesThePackageAndTheUserIsTold) {
@@ -61,7 +63,7 @@ TEST_F(ExportCommand, ChosenFileBecomesThePackageAndTheUserIsTold) {
 
 TEST_F(ExportCommand, UnusableNamesAndFoldersAreRefusedBeforeAnythingIsWritten) {
     startHost(generatedModel(4, 2));
-    shelltest::writeFile(out.path() / "plain-file", "x");
+    test_support::writeFile(out.path() / "plain-file", "x");
     const struct {
         std::filesystem::path target;
         std::int16_t dialog;
@@ -107,12 +109,12 @@ TEST_F(ExportCommand, FailedExportSaysSoAndKeepsThePreviousPackage) {
     startHost(generatedModel(4, 2));
     const auto target = out.path() / "house.vxa";
     ASSERT_EQ(exportTo(target), NoError);
-    const std::string previous = shelltest::readFile(target);
+    const std::string previous = test_support::readFile(target);
 
     configure({{"saveFails", true}});
     EXPECT_EQ(exportTo(target), APIERR_GENERAL);
 
-    EXPECT_EQ(shelltest::readFile(target), previous);
+    EXPECT_EQ(test_support::readFile(target), previous);
     const auto shown = dialogs(sim::DialogRecord::Kind::Modal);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].id, 32622);

@@ -5,6 +5,7 @@
 #include "common_utils/HttpClient.hpp"
 #include "loopback_server.hpp"
 #include "shell_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST(HttpClient, ARequestEndsAtItsTimeout) {
 // A TLS server whose certificate was made here, signed by itself: the client refuses it, while a client
 // that does not verify talks to the same server.
 TEST(HttpClient, ASelfSignedCertificateIsRefused) {
-    shelltest::TempFolder folder("tls");
+    test_support::TempFolder folder("tls");
     const std::string key = (folder.path() / "key.pem").string();
     const std::string certificate = (folder.path() / "certificate.pem").string();
     const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "

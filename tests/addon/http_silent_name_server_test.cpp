@@ -4,6 +4,7 @@
 
 #include "common_utils/HttpClient.hpp"
 #include "silent_name_server.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ class RequestWithSilentNameServer : public ::testing::TestWithParam<LookupCase> 
 
 TEST_P(RequestWithSilentNameServer, EndsAtItsTimeoutOrAbort) {
     const LookupCase& c = GetParam();
-    shelltest::TempFolder folder("silent_dns_http");
+    test_support::TempFolder folder("silent_dns_http");
     const std::string answer =
         silentdns::inChildProcess([&] { return postWithSilentNameServer(c, folder.path()); });
     std::istringstream words(answer);

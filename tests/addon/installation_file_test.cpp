@@ -2,7 +2,8 @@
 // line end (LF or CRLF), over-long folders refused and never cut short, written whole or not at all.
 
 #include "DirectLinker/installation_file.hpp"
-#include "shell_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@ struct ReadCase {
 class InstallationFileRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(InstallationFileRead, TakesTheFirstLineInUtf8) {
-    shelltest::TempFolder folder("installation");
+    test_support::TempFolder folder("installation");
     const fs::path file = folder.path() / "VexaC" / "installation.cfg";
-    shelltest::writeFile(file, GetParam().content);
+    test_support::writeFile(file, GetParam().content);
     EXPECT_EQ(renderlink::readInstallationFolder(file), std::optional<std::u16string>(GetParam().expected));
 }
 
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstallationFile, AMissingFileIsCreatedEmptyWithItsFolder) {
-    shelltest::TempFolder folder("installation_missing");
+    test_support::TempFolder folder("installation_missing");
     const fs::path file = folder.path() / "VexaC" / "installation.cfg";
     EXPECT_EQ(renderlink::readInstallationFolder(file), std::optional<std::u16string>(u""));
     EXPECT_TRUE(fs::is_regular_file(file));
@@ -61,11 +62,11 @@ TEST(InstallationFile, AMissingFileIsCreatedEmptyWithItsFolder) {
 }
 
 TEST(InstallationFile, WritesWholeUtf8AndRefusesWhatItCannotHoldWhole) {
-    shelltest::TempFolder folder("installation_write");
+    test_support::TempFolder folder("installation_write");
     const fs::path file = folder.path() / "installation.cfg";
     const std::u16string unicode = u"/opt/Vexa Rend\u00E9r/\u65E5\u672C";
     ASSERT_TRUE(renderlink::writeInstallationFolder(file, unicode));
-    EXPECT_EQ(shelltest::readFile(file), "/opt/Vexa Rend\xC3\xA9r/\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(test_support::readFile(file), "/opt/Vexa Rend\xC3\xA9r/\xE6\x97\xA5\xE6\x9C\xAC");
     EXPECT_EQ(renderlink::readInstallationFolder(file), std::optional<std::u16string>(unicode));
 
     EXPECT_FALSE(renderlink::writeInstallationFolder(file, std::u16string(260, u'a')));

@@ -7,6 +7,8 @@
 #include "mesh_journal.hpp"
 #include "shell_host_support.hpp"
 #include "shell_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 
 #include "common_utils/analytics.hpp"
 
@@ -114,7 +116,7 @@ protected:
 
     // The stand-in's answers (docs/renderer.md); takes effect at its next call.
     void configure(const nlohmann::json& config) {
-        shelltest::writeFile(home.path() / "standin.json", config.dump());
+        test_support::writeFile(home.path() / "standin.json", config.dump());
         vexa_standin::reloadConfig();
     }
 
@@ -156,7 +158,7 @@ public:
     }
 
 protected:
-    shelltest::TempFolder home;
+    test_support::TempFolder home;
     shelltest::ScopedEnv roaming;
     shelltest::ScopedEnv standinConfig;
     std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();

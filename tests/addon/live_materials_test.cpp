@@ -4,6 +4,7 @@
 #include "live_link_support.hpp"
 #include "logging_support.hpp"
 #include "material_fixtures.hpp"
+#include "support/files.hpp"
 
 #include "util/logging.hpp"
 #include "util/setting_mgr.hpp"
@@ -68,7 +69,7 @@ protected:
 
     std::vector<shelltest::LogLine> logRecords() const {
         spdlog::default_logger()->flush();
-        return shelltest::parseLog(shelltest::readFile(logs / util::kLogFileName));
+        return shelltest::parseLog(test_support::readFile(logs / util::kLogFileName));
     }
 
     std::filesystem::path logs = home.path() / "logs";

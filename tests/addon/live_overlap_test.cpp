@@ -3,6 +3,7 @@
 // holds the same guard: what arrives while it writes the package waits for its end.
 
 #include "live_link_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "HostCalls.hpp"
 
@@ -191,7 +192,7 @@ void expectExportWhole(const std::vector<nlohmann::json>& records) {
 }
 
 TEST_F(LiveLinkTest, AnEntryDeliveredDuringAnExportWaitsForItsEnd) {
-    const shelltest::TempFolder out("export-out");
+    const test_support::TempFolder out("export-out");
     for (const EntryCase& entry : entryCases()) {
         SCOPED_TRACE(entry.what);
         mesh_test::resetRendererStandin();
@@ -228,7 +229,7 @@ TEST_F(LiveLinkTest, AnEntryDeliveredDuringAnExportWaitsForItsEnd) {
 }
 
 TEST_F(LiveLinkTest, ALiveEditDuringAnExportIsTransferredAfterIt) {
-    const shelltest::TempFolder out("export-out");
+    const test_support::TempFolder out("export-out");
     startHost(live_test::generatedModel(6, 2));
     host->runMenuCommand("Start Vexa Render");
     host->progressWindow().whenPhaseStarts("Exporting Materials...", [&] {

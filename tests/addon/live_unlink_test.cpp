@@ -3,6 +3,7 @@
 
 #include "live_link_support.hpp"
 #include "logging_support.hpp"
+#include "support/files.hpp"
 
 #include "util/logging.hpp"
 
@@ -82,7 +83,7 @@ TEST_F(LiveLinkTest, QuittingDropsAPendingPass) {
     EXPECT_EQ(passCount(journal()), 1u);
     spdlog::default_logger()->flush();
     for (const shelltest::LogLine& line :
-         shelltest::parseLog(shelltest::readFile(logs / util::kLogFileName))) {
+         shelltest::parseLog(test_support::readFile(logs / util::kLogFileName))) {
         EXPECT_EQ(line.message.find("live transfer"), std::string::npos) << line.message;
     }
     for (const sim::TranscriptLine& line : host->transcript().lines()) {

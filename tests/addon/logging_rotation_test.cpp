@@ -3,6 +3,7 @@
 // "ac.log" after ac.log -> ac.1.log -> ac.2.log -> ac.3.log; no fourth copy is kept.
 
 #include "logging_support.hpp"
+#include "support/files.hpp"
 #include "util/Log.hpp"
 
 #include <gtest/gtest.h>
@@ -48,19 +49,19 @@ TEST_F(LogRotationTest, ExistingFileIsAppendedToUntilTheNextRecordWouldPassTheLi
 
     // A file left by an earlier run that the next record fills exactly to the limit.
     const std::string earlier(limit - line, 'x');
-    shelltest::writeFile(logFile(), earlier);
+    test_support::writeFile(logFile(), earlier);
     createLogger(std::nullopt, limit);
     logcheck::emitRecord(1);
     spdlog::default_logger()->flush();
     EXPECT_EQ(fs::file_size(logFile()), limit);
-    EXPECT_EQ(shelltest::readFile(logFile()).substr(0, earlier.size()), earlier);
+    EXPECT_EQ(test_support::readFile(logFile()).substr(0, earlier.size()), earlier);
     EXPECT_FALSE(fs::exists(copy(1)));
 
     // The next record would pass the limit: the full file becomes ac.1.log, the record starts ac.log.
     logcheck::emitRecord(2);
     spdlog::default_logger()->flush();
     EXPECT_EQ(fs::file_size(copy(1)), limit);
-    EXPECT_EQ(shelltest::readFile(copy(1)).substr(0, earlier.size()), earlier);
+    EXPECT_EQ(test_support::readFile(copy(1)).substr(0, earlier.size()), earlier);
     const auto current = records();
     ASSERT_EQ(current.size(), 1u);
     EXPECT_EQ(current[0].message, "rotation record 0002");

@@ -4,6 +4,8 @@
 // "[YY-MM-DD HH:MM:SS.mmm] [L] [pid] [tid] <file:line#function> message" with "\r\n" line ends.
 
 #include "shell_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/logging.hpp"
 
 #include <gtest/gtest.h>
@@ -69,11 +71,11 @@ protected:
 
     std::vector<LogLine> records(const std::filesystem::path& file) const {
         spdlog::default_logger()->flush();
-        return parseLog(readFile(file));
+        return parseLog(test_support::readFile(file));
     }
     std::vector<LogLine> records() const { return records(logFile()); }
 
-    TempFolder folder;
+    test_support::TempFolder folder;
     std::shared_ptr<spdlog::logger> previous;
 };
 

@@ -4,6 +4,8 @@
 #include "logging_support.hpp"
 #include "renderer/RendererLibrary.hpp"
 #include "renderer/RendererLogFolder.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/Log.hpp"
 #include "util/TimedSection.hpp"
 
@@ -174,9 +176,9 @@ TEST_F(LogFileTest, SecondSetUpReplacesTheFirstLogger) {
 TEST_F(LogFileTest, InitLoggingDisablesLoggingWhenTheFileCannotBeCreated) {
     // The renderer library's log folder lies below a regular file, so "ac.log" cannot be created.
     const auto blocker = folder.path() / "not_a_folder";
-    shelltest::writeFile(blocker, "x");
+    test_support::writeFile(blocker, "x");
     const auto config = folder.path() / "standin.json";
-    shelltest::writeFile(config, R"({"logFolder": ")" + (blocker / "logs").string() + R"("})");
+    test_support::writeFile(config, R"({"logFolder": ")" + (blocker / "logs").string() + R"("})");
     shelltest::ScopedEnv standin("VEXA_STANDIN_CONFIG", config.string());
     shelltest::ScopedEnv level(util::kLogLevelVariable, "trace");
 
@@ -191,7 +193,7 @@ TEST_F(LogFileTest, InitLoggingDisablesLoggingWhenTheFileCannotBeCreated) {
 TEST_F(LogFileTest, InitLoggingWritesIntoTheRendererLibrarysLogFolder) {
     const auto logs = folder.path() / "renderer logs";
     const auto config = folder.path() / "standin.json";
-    shelltest::writeFile(config, R"({"logFolder": ")" + logs.string() + R"("})");
+    test_support::writeFile(config, R"({"logFolder": ")" + logs.string() + R"("})");
     shelltest::ScopedEnv standin("VEXA_STANDIN_CONFIG", config.string());
     shelltest::ScopedEnv level(util::kLogLevelVariable, std::nullopt);
 
@@ -210,7 +212,7 @@ void reportFolder(char16_t* buffer, std::int32_t capacity) {
 }
 
 TEST(LogFolder, ComesFromTheRendererLibraryOrTheFallback) {
-    shelltest::TempFolder data("xdg");
+    test_support::TempFolder data("xdg");
     shelltest::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
 
     renderer::RendererLibrary missing; // no library, no entry point

@@ -6,6 +6,8 @@
 #include "shell_test_support.hpp"
 #include "sim/ProgressWindow.hpp"
 #include "sim/Transcript.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
@@ -27,9 +29,9 @@ namespace mesh_test {
 
 // A fresh folder removed with everything in it at the end, the files in it, and an environment variable
 // set (or, with nullopt, removed) for the scope.
-using shelltest::readFile;
-using shelltest::TempFolder;
-using shelltest::writeFile;
+using test_support::readFile;
+using test_support::TempFolder;
+using test_support::writeFile;
 using ScopedEnvironment = shelltest::ScopedEnv;
 
 struct LogRecord {

@@ -1,6 +1,8 @@
 // The package's fixed texts: the information file for given GUIDs, entry names and the storage rule.
 
 #include "mesh_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "vexac_Exporter/InfoFile.hpp"
 #include "vexac_Exporter/PackageArchive.hpp"
 
@@ -31,13 +33,13 @@ TEST(PackageInfoFile, TextForGuids) {
 }
 
 TEST(PackageInfoFile, WrittenFileIsTheTextWithANewIdentifier) {
-    const mesh_test::TempFolder folder("info");
+    const test_support::TempFolder folder("info");
     const auto path = folder.path() / "info.json";
-    mesh_test::writeFile(path, "an older, longer content that must not survive the rewrite");
+    test_support::writeFile(path, "an older, longer content that must not survive the rewrite");
     ASSERT_TRUE(WRL::writeInfoFile(path));
-    const std::string first = mesh_test::readFile(path);
+    const std::string first = test_support::readFile(path);
     ASSERT_TRUE(WRL::writeInfoFile(path));
-    const std::string second = mesh_test::readFile(path);
+    const std::string second = test_support::readFile(path);
     for (const std::string& text : {first, second}) {
         EXPECT_TRUE(text.starts_with("{\n\t\"productId\": \"")) << text;
         EXPECT_TRUE(text.ends_with("\"\n}")) << text;

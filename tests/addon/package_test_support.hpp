@@ -3,6 +3,7 @@
 // central directory's raw fields that libzip does not show (the UTF-8 name flag, the raw name bytes).
 
 #include "mesh_test_support.hpp"
+#include "support/files.hpp"
 
 #include <zip.h>
 
@@ -68,7 +69,7 @@ inline std::vector<ArchiveEntry> readArchive(const std::filesystem::path& path, 
     }
     // The central directory: its offset is in the end record, each header's flags at +8, the name's
     // length at +28 and the name at +46.
-    const std::string bytes = mesh_test::readFile(path);
+    const std::string bytes = test_support::readFile(path);
     const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
     std::size_t at = littleEndian(bytes, end + 16, 4);
     for (ArchiveEntry& entry : entries) {

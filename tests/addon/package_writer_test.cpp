@@ -6,6 +6,8 @@
 #include "material_fixtures.hpp"
 #include "mesh_journal.hpp"
 #include "package_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "vexac_Exporter/ScenePackage.hpp"
 
 #include <gtest/gtest.h>
@@ -22,8 +24,8 @@
 namespace package_test {
 namespace {
 
-using mesh_test::readFile;
-using mesh_test::writeFile;
+using test_support::readFile;
+using test_support::writeFile;
 namespace Data = ModelerAPI::Data;
 
 Data::Material textured(std::int32_t index, std::string name, std::string textureName, std::uint8_t seed) {
@@ -113,8 +115,8 @@ protected:
         return names;
     }
 
-    mesh_test::TempFolder out;
-    mesh_test::TempFolder scratch;
+    test_support::TempFolder out;
+    test_support::TempFolder scratch;
     mesh_test::ScopedEnvironment temporary;
     mesh_test::ProgressHost host;
     mesh_test::LogCapture log;

@@ -2,6 +2,7 @@
 // Setting command's folder test. The add-on is linked into the simulated host.
 
 #include "live_link_support.hpp"
+#include "support/files.hpp"
 #include "ui/PaletteRefresh.hpp"
 #include "ui/SettingDialog.hpp"
 #include "util/ResourceIds.hpp"
@@ -203,7 +204,7 @@ TEST_F(PaletteAndSettings, SettingCommandTestsTheAddOnDataFolderItself) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(home.path() / "VexaC");
         if (c.plainFileInTheWay) {
-            shelltest::writeFile(home.path() / "VexaC", "x");
+            test_support::writeFile(home.path() / "VexaC", "x");
         }
         startHost(generatedModel(1, 1));
         if (!c.plainFileInTheWay) {

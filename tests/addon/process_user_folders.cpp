@@ -3,11 +3,12 @@
 // of its own still points the variables elsewhere for its duration.
 
 #include "shell_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 namespace {
 
 struct ProcessUserFolders {
-    shelltest::TempFolder root{"test-user"};
+    test_support::TempFolder root{"test-user"};
     shelltest::ScopedEnv config{"XDG_CONFIG_HOME", (root.path() / "config").string()};
     shelltest::ScopedEnv data{"XDG_DATA_HOME", (root.path() / "data").string()};
     shelltest::ScopedEnv cache{"XDG_CACHE_HOME", (root.path() / "cache").string()};

@@ -4,6 +4,8 @@
 #include "DirectLinker/renderer_start.hpp"
 #include "common_utils/services.hpp"
 #include "shell_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,11 @@ protected:
 
     std::filesystem::path write(const std::string& content) const {
         const std::filesystem::path file = folder.path() / "vexac_services.json";
-        shelltest::writeFile(file, content);
+        test_support::writeFile(file, content);
         return file;
     }
 
-    shelltest::TempFolder folder;
+    test_support::TempFolder folder;
 };
 
 // Each service a different address, each credential pair different: a key read into another's field

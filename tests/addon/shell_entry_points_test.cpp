@@ -5,6 +5,8 @@
 #include "logging_support.hpp"
 #include "renderer/RendererLibrary.hpp"
 #include "shell_host_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/Log.hpp"
 #include "util/logging.hpp"
 #include "util/platform.hpp"
@@ -31,7 +33,7 @@ protected:
     AddOnInHost()
         : folder("shell"), standin("VEXA_STANDIN_CONFIG", config().string()),
           previous(spdlog::default_logger()) {
-        shelltest::writeFile(config(), R"({"logFolder": ")" + logs().string() + R"("})");
+        test_support::writeFile(config(), R"({"logFolder": ")" + logs().string() + R"("})");
     }
     ~AddOnInHost() override {
         host.reset(); // quits the add-on while its log is still the default
@@ -49,7 +51,7 @@ protected:
 
     std::vector<LogLine> logRecords() const {
         spdlog::default_logger()->flush();
-        return shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName));
+        return shelltest::parseLog(test_support::readFile(logs() / util::kLogFileName));
     }
 
     std::vector<std::size_t> addOnLines(std::initializer_list<std::string_view> texts) const {
@@ -62,7 +64,7 @@ protected:
         return at;
     }
 
-    shelltest::TempFolder folder;
+    test_support::TempFolder folder;
     shelltest::ScopedEnv standin;
     std::shared_ptr<spdlog::logger> previous;
     std::unique_ptr<sim::Host> host;
@@ -100,8 +102,8 @@ TEST_F(AddOnInHost, CheckAddOnEnvironmentRemovesCopiesKeptByTheLastSwap) {
     ASSERT_TRUE(fs::exists(bin / "VexaSync" / "XReadCfg.txt")) << bin;
     const fs::path moduleOld = bin / "VexaSync" / "VexaC" / "vexac_28_en.apx.old";
     const fs::path libraryOld = bin / (std::string(renderer::kRendererLibraryFileName) + ".old");
-    shelltest::writeFile(moduleOld, "previous module");
-    shelltest::writeFile(libraryOld, "previous library");
+    test_support::writeFile(moduleOld, "previous module");
+    test_support::writeFile(libraryOld, "previous library");
 
     start(std::nullopt);
     EXPECT_EQ(host->entryPoints().checkEnvironment, 2);
@@ -166,7 +168,7 @@ TEST_F(AddOnInHost, UnloadingTheModuleFlushesItsLogAndRestoresTheProcessLogger) 
         GTEST_SKIP() << "the loader keeps the module resident: its code never goes away";
     }
 
-    const auto lines = shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName));
+    const auto lines = shelltest::parseLog(test_support::readFile(logs() / util::kLogFileName));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front().function, "Initialize");
     EXPECT_EQ(lines.back().function, "FreeData");
@@ -188,7 +190,7 @@ std::size_t threadCount() {
 std::string threadNames() {
     std::string names;
     for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        names += shelltest::readFile(entry.path() / "comm");
+        names += test_support::readFile(entry.path() / "comm");
     }
     return names;
 }
@@ -200,10 +202,10 @@ TEST_F(AddOnInHost, NoThreadOfTheAddOnOutlivesFreeData) {
     // The services at an address that refuses at once: no name lookup, whose resolver thread the HTTP
     // library leaves to end on its own when a request is aborted.
     const std::string refusing = "http://127.0.0.1:9/";
-    shelltest::writeFile(folder.path() / "services.json", nlohmann::json{{"updateService", refusing},
-                                                                         {"googleAnalytics", refusing},
-                                                                         {"sensorsAnalytics", refusing}}
-                                                              .dump());
+    test_support::writeFile(folder.path() / "services.json", nlohmann::json{{"updateService", refusing},
+                                                                            {"googleAnalytics", refusing},
+                                                                            {"sensorsAnalytics", refusing}}
+                                                                 .dump());
     shelltest::ScopedEnv services("VEXAC_SERVICES", (folder.path() / "services.json").string());
     const std::size_t before = threadCount();
     start(std::nullopt);
@@ -221,7 +223,7 @@ TEST_F(AddOnInHost, NoThreadOfTheAddOnOutlivesFreeData) {
 // output; analytics reads the file again after the set-up, so the log holds the record twice.
 TEST_F(AddOnInHost, TheUpdateChecksServicesRecordsWaitForTheLog) {
     const fs::path servicesFile = folder.path() / "services.json";
-    shelltest::writeFile(servicesFile, R"({"updateService": "http://127.0.0.1:9", "helpPage": 7})");
+    test_support::writeFile(servicesFile, R"({"updateService": "http://127.0.0.1:9", "helpPage": 7})");
     shelltest::ScopedEnv services("VEXAC_SERVICES", servicesFile.string());
     testing::internal::CaptureStdout();
     host = std::make_unique<sim::Host>(shelltest::savedProjectIn3DWindow());
@@ -231,7 +233,7 @@ TEST_F(AddOnInHost, TheUpdateChecksServicesRecordsWaitForTheLog) {
 
     EXPECT_EQ(console.find("helpPage"), std::string::npos) << console;
     std::size_t records = 0;
-    for (const LogLine& line : shelltest::parseLog(shelltest::readFile(logs() / util::kLogFileName))) {
+    for (const LogLine& line : shelltest::parseLog(test_support::readFile(logs() / util::kLogFileName))) {
         if (line.message.find("\"helpPage\" is not a text") != std::string::npos) {
             EXPECT_EQ(line.level, 'W');
             ++records;
@@ -297,33 +299,10 @@ TEST(ProjectEventNames, JoinsTheKnownBitsInAscendingOrder) {
     EXPECT_EQ(vexac::projectEventNames(0x80000001u), "APINotify_New");
 
     // Each code alone gives the host's name for it; all codes at once give every name, joined.
-    const std::vector<std::pair<API_NotifyEventID, std::string>> names{
-        {0x1, "APINotify_New"},
-        {0x2, "APINotify_NewAndReset"},
-        {0x4, "APINotify_Open"},
-        {0x8, "APINotify_PreSave"},
-        {0x10, "APINotify_Save"},
-        {0x20, "APINotify_Close"},
-        {0x40, "APINotify_Quit"},
-        {0x80, "APINotify_TempSave"},
-        {0x8000, "APINotify_SendChanges"},
-        {0x10000, "APINotify_ReceiveChanges"},
-        {0x40000, "APINotify_ChangeProjectDB"},
-        {0x80000, "APINotify_ChangeWindow"},
-        {0x100000, "APINotify_ChangeFloor"},
-        {0x200000, "APINotify_ChangeLibrary"},
-        {0x400000, "APINotify_AllInputFinished"},
-        {0x800000, "APINotify_UnitChanged"},
-        {0x1000000, "APINotify_SideviewCreated"},
-        {0x2000000, "APINotify_SideviewRebuilt"},
-        {0x4000000, "APINotify_PropertyVisibilityChanged"},
-        {0x8000000, "APINotify_ClassificationVisibilityChanged"},
-        {0x10000000, "APINotify_ShowIn3DChanged"},
-    };
     std::string all;
-    for (const auto& [code, name] : names) {
+    for (const auto& [code, name] : API_NotifyEventNames) {
         EXPECT_EQ(vexac::projectEventNames(code), name) << std::hex << code;
-        all += all.empty() ? name : "|" + name;
+        all += (all.empty() ? "" : "|") + std::string(name);
     }
     EXPECT_EQ(vexac::projectEventNames(API_AllNotificationMask), all);
 }

@@ -3,9 +3,9 @@
 // and the resources of resources/*.json, as the module carries them. Free of the test framework, so the
 // benchmarks use it too.
 
-#include "shell_test_support.hpp"
 #include "sim/AddOnModule.hpp"
 #include "sim/Host.hpp"
+#include "support/files.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -29,7 +29,7 @@ inline std::vector<std::string> resourceDocuments() {
     std::sort(files.begin(), files.end());
     std::vector<std::string> documents;
     for (const auto& file : files) {
-        documents.push_back(readFile(file));
+        documents.push_back(test_support::readFile(file));
     }
     return documents;
 }

@@ -3,6 +3,7 @@
 // the Chinese copies the module carries beside the English resources.
 
 #include "shell_host_support.hpp"
+#include "support/files.hpp"
 #include "vexac/CommandTable.hpp"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST(Resources, ChineseCopiesMatchTheEnglishOnes) {
     // Every icon is a PNG file of its stated size beside the resource documents.
     for (const auto& [id, icon] : resources.icons) {
         const std::string png =
-            shelltest::readFile(std::filesystem::path(VEXA_SOURCE_DIR) / "resources" / icon.file);
+            test_support::readFile(std::filesystem::path(VEXA_SOURCE_DIR) / "resources" / icon.file);
         ASSERT_GE(png.size(), 24u) << icon.file;
         EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << icon.file;
         const auto be32 = [&](std::size_t at) {

@@ -4,7 +4,8 @@
 //   {exe folder}/{root}/XReadCfg.txt, {root}/VexaC/vexac_28_en.apx[.old|.new]
 
 #include "renderer/RendererLibrary.hpp"
-#include "shell_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "vexac/UpdateFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shelltest::readFile;
-using shelltest::writeFile;
+using test_support::readFile;
+using test_support::writeFile;
 
 class InstallationTree : public ::testing::Test {
 protected:
@@ -48,7 +49,7 @@ protected:
         return result;
     }
 
-    shelltest::TempFolder tree;
+    test_support::TempFolder tree;
     fs::path exeFolder;
 };
 

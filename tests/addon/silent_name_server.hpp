@@ -4,7 +4,7 @@
 // /etc/nsswitch.conf naming a UDP socket on 127.0.0.1 that reads every query and drops it. Making the
 // namespaces needs root; where they cannot be made the child answers why, for the test to skip.
 
-#include "shell_test_support.hpp"
+#include "support/files.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -75,8 +75,9 @@ inline std::string isolateNameResolution(const fs::path& folder) {
     }
     const fs::path resolvConf = folder / "resolv.conf";
     const fs::path nsswitch = folder / "nsswitch.conf";
-    shelltest::writeFile(resolvConf, std::string("nameserver 127.0.0.1\noptions ") + kResolverOptions + "\n");
-    shelltest::writeFile(nsswitch, "hosts: files dns\n");
+    test_support::writeFile(resolvConf,
+                            std::string("nameserver 127.0.0.1\noptions ") + kResolverOptions + "\n");
+    test_support::writeFile(nsswitch, "hosts: files dns\n");
     if (::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
         return reason("bind mount over /etc/resolv.conf");
     }

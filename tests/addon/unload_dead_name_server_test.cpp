@@ -7,6 +7,8 @@
 
 #include "shell_host_support.hpp"
 #include "silent_name_server.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "update/UpdateCheck.hpp"
 
 #include <gtest/gtest.h>
@@ -39,11 +41,11 @@ std::string unloadWithSilentNameServer(const fs::path& folder) {
         return "skip " + nameServer.failure();
     }
     const fs::path servicesFile = folder / "services.json";
-    shelltest::writeFile(servicesFile, R"({"updateService": "http://update.vexa-silent-dns.test",
+    test_support::writeFile(servicesFile, R"({"updateService": "http://update.vexa-silent-dns.test",
         "googleAnalytics": "http://analytics.vexa-silent-dns.test",
         "sensorsAnalytics": "http://sensors.vexa-silent-dns.test"})");
-    shelltest::writeFile(folder / "standin.json",
-                         R"({"logFolder": ")" + (folder / "logs").string() + R"("})");
+    test_support::writeFile(folder / "standin.json",
+                            R"({"logFolder": ")" + (folder / "logs").string() + R"("})");
     ::setenv("VEXAC_SERVICES", servicesFile.c_str(), 1);
     ::setenv("VEXA_STANDIN_CONFIG", (folder / "standin.json").c_str(), 1);
     try {
@@ -65,7 +67,7 @@ std::string unloadWithSilentNameServer(const fs::path& folder) {
 
 TEST(UnloadWithSilentNameServer, EndsWithinTheFlushTimeAndTheRequestTimeouts) {
     ASSERT_LE(update::kUpdateRequestTimeout, kFlushLimit);
-    shelltest::TempFolder folder("silent_dns");
+    test_support::TempFolder folder("silent_dns");
     const std::string answer =
         silentdns::inChildProcess([&] { return unloadWithSilentNameServer(folder.path()); });
     std::istringstream words(answer);

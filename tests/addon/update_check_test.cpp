@@ -4,6 +4,7 @@
 #include "shell_host_support.hpp"
 #include "shell_test_support.hpp"
 #include "sim/FakeServices.hpp"
+#include "support/TempFolder.hpp"
 #include "update/UpdateCheck.hpp"
 #include "update/UpdatePresentation.hpp"
 #include "update/Version.hpp"
@@ -29,7 +30,7 @@ protected:
         return update::fetchUpdateInfo(request);
     }
 
-    shelltest::TempFolder folder;
+    test_support::TempFolder folder;
     sim::FakeServices services;
 };
 
@@ -137,7 +138,7 @@ protected:
 
     std::vector<sim::DialogRecord> dialogs() { return host.responder().records(); }
 
-    shelltest::TempFolder folder;
+    test_support::TempFolder folder;
     sim::FakeServices services;
     shelltest::ScopedEnv searchPath;
     sim::Host host;

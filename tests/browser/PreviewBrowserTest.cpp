@@ -21,6 +21,7 @@
 #include "VexaStandin.hpp"
 #include "sim/CommandLine.hpp"
 #include "sim/Snapshot.hpp"
+#include "support/TempFolder.hpp"
 
 namespace {
 
@@ -91,8 +92,6 @@ protected:
             GTEST_SKIP()
                 << "three.js is not installed (scripts/setup.sh installs it): the browser test is skipped";
         }
-        folder = fs::temp_directory_path() / ("vexa-preview-browser-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
         // The user's folders of the add-on, as a fresh user has them.
         for (const char* name : {"config", "data", "state", "out"}) {
             fs::create_directories(folder / name);
@@ -103,12 +102,9 @@ protected:
         ::setenv("OUT", (folder / "out").c_str(), 1);
         ::unsetenv("VEXA_STANDIN_CONFIG");
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
 
-    fs::path folder;
+    test_support::TempFolder temp{"preview-browser"};
+    const fs::path folder = temp.path();
 };
 
 TEST_F(PreviewBrowserTest, SnapshotsShowTheHouseFollowAMoveAndReportTheNodeCount) {

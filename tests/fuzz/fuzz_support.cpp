@@ -1,44 +1,17 @@
 #include "fuzz_support.hpp"
 
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
+
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-#include <system_error>
-
-#include <unistd.h>
+#include <optional>
+#include <utility>
 
 namespace fuzz {
-
-namespace {
-
-class ProcessFolder {
-public:
-    ProcessFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/vexa-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        path = pattern;
-    }
-    ~ProcessFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ProcessFolder(const ProcessFolder&) = delete;
-    ProcessFolder& operator=(const ProcessFolder&) = delete;
-
-    std::filesystem::path path;
-};
-
-} // namespace
 
 void fail(const char* file, int line, const char* condition, const std::string& detail) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n  %s\n", file, line, condition, detail.c_str());
@@ -47,25 +20,22 @@ void fail(const char* file, int line, const char* condition, const std::string& 
 }
 
 const std::filesystem::path& scratchFolder() {
-    static const ProcessFolder folder;
-    return folder.path;
+    static const test_support::TempFolder folder("fuzz");
+    return folder.path();
 }
 
 void writeFile(const std::filesystem::path& file, std::string_view bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
+    if (!test_support::writeFile(file, bytes)) {
         fail(__FILE__, __LINE__, "writeFile", "cannot write " + file.string());
     }
 }
 
 std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> content = test_support::tryReadFile(file);
+    if (!content) {
         fail(__FILE__, __LINE__, "readFile", "cannot read " + file.string());
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::move(*content);
 }
 
 void silenceLog() {

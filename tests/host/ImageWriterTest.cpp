@@ -1,7 +1,7 @@
 // Pixmaps and the PNG image writer, checked by reading the files back with libpng.
 
 #include "GX.hpp"
-#include "TempFolder.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -84,8 +84,8 @@ TEST(ImageWriterTest, WritesArgbPixelsAsRgbaPngPixelForPixel) {
     };
     const PixMapPtr pixMap = makePixMap(3, 2, argb);
     ASSERT_NE(pixMap, nullptr);
-    TempFolder folder;
-    const auto path = folder.Path() / u8"B\u00E4ume.png";
+    test_support::TempFolder folder;
+    const auto path = folder.path() / u8"B\u00E4ume.png";
 
     const GX::Image image(pixMap.get());
     // The add-on names the file by a host string, as here.
@@ -108,8 +108,8 @@ TEST(ImageWriterTest, WritesArgbPixelsAsRgbaPngPixelForPixel) {
 }
 
 TEST(ImageWriterTest, OverwritesAnExistingFile) {
-    TempFolder folder;
-    const auto path = folder.Path() / "t.png";
+    test_support::TempFolder folder;
+    const auto path = folder.path() / "t.png";
     const PixMapPtr small = makePixMap(1, 1, {0xFF, 1, 2, 3});
     const PixMapPtr wide = makePixMap(2, 1, {0xFF, 4, 5, 6, 0xFF, 7, 8, 9});
     ASSERT_EQ(GX::Image(small.get()).WriteToFile(IO::Location(path), pngType()), NoError);
@@ -120,7 +120,7 @@ TEST(ImageWriterTest, OverwritesAnExistingFile) {
 }
 
 TEST(ImageWriterTest, FailuresReportAnErrorAndLeaveNoFile) {
-    TempFolder folder;
+    test_support::TempFolder folder;
     const PixMapPtr pixMap = makePixMap(1, 1, {0xFF, 1, 2, 3});
     FTM::FileTypeManager manager("image writer test");
     const FTM::TypeID jpeg = manager.AddType(FTM::FileType{"JPEG", "jpg", "image/jpeg"});
@@ -131,10 +131,10 @@ TEST(ImageWriterTest, FailuresReportAnErrorAndLeaveNoFile) {
         std::filesystem::path path;
         FTM::TypeID type;
     } cases[] = {
-        {"missingFolder", pixMap.get(), folder.Path() / "missing" / "t.png", pngType()},
-        {"unknownType", pixMap.get(), folder.Path() / "unknown.png", FTM::TypeID(9999)},
-        {"typeWithoutEncoder", pixMap.get(), folder.Path() / "t.jpg", jpeg},
-        {"noPixMap", nullptr, folder.Path() / "none.png", pngType()},
+        {"missingFolder", pixMap.get(), folder.path() / "missing" / "t.png", pngType()},
+        {"unknownType", pixMap.get(), folder.path() / "unknown.png", FTM::TypeID(9999)},
+        {"typeWithoutEncoder", pixMap.get(), folder.path() / "t.jpg", jpeg},
+        {"noPixMap", nullptr, folder.path() / "none.png", pngType()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,8 +222,8 @@ TEST(ImageWriterTest, LargeImagesDecodeToTheirPixels) {
             }
         }
         const PixMapPtr pixMap = makePixMap(c.width, c.height, argb);
-        TempFolder folder;
-        const auto path = folder.Path() / "photo.png";
+        test_support::TempFolder folder;
+        const auto path = folder.path() / "photo.png";
 
         ASSERT_EQ(GX::Image(pixMap.get()).WriteToFile(IO::Location(path), pngType()), NoError);
 
@@ -260,8 +260,8 @@ TEST(ImageWriterTest, AWriteThatFailsHalfwayRemovesThePartialFile) {
         byte = static_cast<std::uint8_t>(random());
     }
     const PixMapPtr pixMap = makePixMap(Side, Side, noise); // does not compress: well over the limit
-    TempFolder folder;
-    const auto path = folder.Path() / "big.png";
+    test_support::TempFolder folder;
+    const auto path = folder.path() / "big.png";
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);

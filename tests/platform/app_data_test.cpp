@@ -1,6 +1,7 @@
 // The user's application-data folders and the add-on's private folders, on every system.
 
-#include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,12 @@ TEST(AppDataFolderTest, RoamingAndLocalAreTwoAbsoluteFolders) {
 }
 
 TEST(PrivateFolderTest, EachCallMakesANewFolderThatCanBeUsed) {
-    platform_test::TemporaryFolder parent;
+    test_support::TempFolder parent;
     std::set<std::filesystem::path> made;
     for (int i = 0; i < 20; ++i) {
-        const std::filesystem::path folder = platform::createPrivateFolder(parent.get(), "vexa_");
+        const std::filesystem::path folder = platform::createPrivateFolder(parent.path(), "vexa_");
         ASSERT_FALSE(folder.empty());
-        EXPECT_EQ(folder.parent_path(), parent.get());
+        EXPECT_EQ(folder.parent_path(), parent.path());
         EXPECT_EQ(folder.filename().string().rfind("vexa_", 0), 0u) << folder;
         EXPECT_TRUE(std::filesystem::is_directory(folder));
         EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -32,16 +33,16 @@ TEST(PrivateFolderTest, EachCallMakesANewFolderThatCanBeUsed) {
 }
 
 TEST(PrivateFolderTest, NothingIsMadeWhereTheParentIsMissing) {
-    platform_test::TemporaryFolder parent;
+    test_support::TempFolder parent;
     EXPECT_TRUE(platform::createPrivateFolder(parent / "missing", "vexa_").empty());
-    platform_test::writeFile(parent / "file", "x");
+    test_support::writeFile(parent / "file", "x");
     EXPECT_TRUE(platform::createPrivateFolder(parent / "file", "vexa_").empty());
 }
 
 TEST(PrivateFolderTest, OnlyExistingFoldersCanBeReadAndWritten) {
-    platform_test::TemporaryFolder parent;
-    platform_test::writeFile(parent / "file", "x");
-    EXPECT_TRUE(platform::canReadAndWrite(parent.get()));
+    test_support::TempFolder parent;
+    test_support::writeFile(parent / "file", "x");
+    EXPECT_TRUE(platform::canReadAndWrite(parent.path()));
     EXPECT_FALSE(platform::canReadAndWrite(parent / "file"));
     EXPECT_FALSE(platform::canReadAndWrite(parent / "missing"));
 }

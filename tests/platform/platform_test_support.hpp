@@ -1,17 +1,14 @@
 #pragma once
 // Fixtures shared by the platform tests, on POSIX and on Windows: environment variables changed for
-// one test and restored after it, a temporary folder removed with everything in it, and a registry key
-// of the test's own.
+// one test and restored after it, and a registry key of the test's own.
 
+#include "support/TempFolder.hpp"
 #include "util/platform.hpp"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,28 +58,6 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::random_device random;
-        path = std::filesystem::temp_directory_path() /
-               ("vexa_platform_test_" + std::to_string(random()) + "_" + std::to_string(random()));
-        std::filesystem::create_directories(path);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& get() const { return path; }
-    std::filesystem::path operator/(const std::string& name) const { return path / name; }
-
-private:
-    std::filesystem::path path;
-};
-
 // A registry key of the test's own, under which the test creates what it needs; gone afterwards. On
 // POSIX the store lives in a roaming folder of the test's own; on Windows the key is a fresh one in the
 // real hive, deleted with everything below it.
@@ -92,7 +67,7 @@ public:
         : root(u"SOFTWARE\\VexaPlatformTest\\" +
                platform::utf8ToUtf16(platform::guidToString(platform::newGuid()))) {
 #ifndef _WIN32
-        environment.set("XDG_CONFIG_HOME", roaming.get().string());
+        environment.set("XDG_CONFIG_HOME", roaming.path().string());
 #endif
     }
     ~ScratchRegistry() {
@@ -111,23 +86,10 @@ public:
 
 private:
 #ifndef _WIN32
-    TemporaryFolder roaming;
+    test_support::TempFolder roaming;
     ScopedEnvironment environment;
 #endif
     std::u16string root;
 };
-
-inline void writeFile(const std::filesystem::path& file, const std::string& content) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out << content;
-}
-
-inline std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 } // namespace platform_test

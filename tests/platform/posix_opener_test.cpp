@@ -3,6 +3,8 @@
 // xdg-open on the PATH; no real browser is started.
 
 #include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/platform.hpp"
 
 #include <chrono>
@@ -17,9 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_view_literals;
-using platform_test::readFile;
 using platform_test::ScopedEnvironment;
-using platform_test::TemporaryFolder;
+using test_support::readFile;
+using test_support::TempFolder;
 
 // The processes this process started and has not reaped yet (a finished, unreaped one is a zombie),
 // from every thread's list of children.
@@ -91,7 +93,7 @@ protected:
         return childrenOfThisProcess().empty();
     }
 
-    TemporaryFolder folder;
+    TempFolder folder;
     std::filesystem::path bin = folder / "bin";
     std::filesystem::path calls = folder / "calls";
     std::filesystem::path release = folder / "release";

@@ -2,6 +2,7 @@
 // always see a whole store, and no write is lost.
 
 #include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
 #include "util/platform.hpp"
 #include "util/platform_posix_registry.hpp"
 #include "util/platform_registry_store.hpp"
@@ -17,7 +18,7 @@
 namespace {
 
 using platform_test::ScopedEnvironment;
-using platform_test::TemporaryFolder;
+using test_support::TempFolder;
 namespace registry = platform::registry;
 
 constexpr int writerProcesses = 3;
@@ -85,9 +86,9 @@ void runReader(const std::atomic<bool>& stop, ReaderFindings& findings) {
 }
 
 TEST(RegistryConcurrencyTest, ReadersSeeWholeStoresAndEveryWriteLands) {
-    TemporaryFolder roaming;
+    TempFolder roaming;
     ScopedEnvironment environment;
-    environment.set("XDG_CONFIG_HOME", roaming.get().string());
+    environment.set("XDG_CONFIG_HOME", roaming.path().string());
 
     // The writer processes are forked before this process starts any thread, and wait on a pipe
     // so that everybody starts together.

@@ -2,6 +2,7 @@
 // process of the user.
 
 #include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
 #include "util/platform.hpp"
 #include "util/platform_posix_registry.hpp"
 
@@ -14,7 +15,7 @@
 namespace {
 
 using platform_test::ScopedEnvironment;
-using platform_test::TemporaryFolder;
+using test_support::TempFolder;
 namespace registry = platform::registry;
 
 constexpr std::u16string_view storeKey = u"SOFTWARE\\RIZODODEZUDAR\\common";
@@ -29,9 +30,9 @@ std::string fileContent(const std::filesystem::path& path) {
 // Every test gets its own roaming folder.
 class RegistryStoreFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { environment.set("XDG_CONFIG_HOME", roaming.get().string()); }
+    void SetUp() override { environment.set("XDG_CONFIG_HOME", roaming.path().string()); }
 
-    TemporaryFolder roaming;
+    TempFolder roaming;
     ScopedEnvironment environment;
 };
 
@@ -90,8 +91,8 @@ TEST_F(RegistryStoreFileTest, PersistsAcrossProcesses) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(registry::readString(storeKey, u"from_child"), u"yes");
 
-    TemporaryFolder otherUser;
-    environment.set("XDG_CONFIG_HOME", otherUser.get().string());
+    TempFolder otherUser;
+    environment.set("XDG_CONFIG_HOME", otherUser.path().string());
     EXPECT_FALSE(registry::keyExists(storeKey));
     EXPECT_EQ(registry::readString(storeKey, u"first_visit"), std::nullopt);
 }

@@ -1,6 +1,7 @@
 // The narrow text on POSIX: the current locale's character set, through iconv when it is not UTF-8.
 
 #include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
 #include "util/platform.hpp"
 #include "util/platform_posix_text.hpp"
 
@@ -13,7 +14,7 @@
 namespace {
 
 using namespace std::string_literals;
-using platform_test::TemporaryFolder;
+using test_support::TempFolder;
 
 // Text and its UTF-8 form, which is the narrow text in the C locale.
 struct WellFormedCase {
@@ -93,14 +94,14 @@ TEST(NarrowTextTest, ReplacesWhatACodesetCannotHold) {
 // locale is used in a child process, as loading a locale from LOCPATH keeps an allocation for the
 // rest of the process.
 TEST(NarrowTextTest, FollowsTheCurrentLocale) {
-    TemporaryFolder locales;
+    TempFolder locales;
     const std::string command =
         "localedef -i fr_FR -f ISO-8859-1 '" + (locales / "fr_FR.ISO-8859-1").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         GTEST_SKIP() << "localedef could not build a Latin-1 locale";
     }
     platform_test::ScopedEnvironment environment;
-    environment.set("LOCPATH", locales.get().string());
+    environment.set("LOCPATH", locales.path().string());
 
     int results[2];
     ASSERT_EQ(pipe(results), 0);

@@ -1,16 +1,21 @@
 // Replacing a file in one step (the settings file's replace), on every system.
 
-#include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
 #include <iterator>
 #include <ostream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
-using platform_test::readFile;
-using platform_test::writeFile;
+using test_support::readFile;
+using test_support::writeFile;
 
 std::size_t entriesIn(const std::filesystem::path& folder) {
     return static_cast<std::size_t>(
@@ -28,7 +33,7 @@ struct ReplaceCase {
 
 class ReplaceFileTest : public ::testing::TestWithParam<ReplaceCase> {
 protected:
-    platform_test::TemporaryFolder folder;
+    test_support::TempFolder folder;
     std::filesystem::path target = folder / "vexac_archicad_settings.xml";
     std::filesystem::path replacement = folder / "vexac_archicad_settings.xml.0123.tmp";
 };
@@ -43,7 +48,7 @@ TEST_P(ReplaceFileTest, TheReplacementTakesTheTargetsName) {
     EXPECT_EQ(platform::replaceFile(replacement, target), std::error_code{});
     EXPECT_EQ(readFile(target), c.replacement);
     EXPECT_FALSE(std::filesystem::exists(replacement));
-    EXPECT_EQ(entriesIn(folder.get()), 1u);
+    EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReplaceFileTest,
@@ -55,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ReplaceFileTest,
                          [](const ::testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
 
 TEST_F(ReplaceFileTest, NonAsciiFileNames) {
-    const std::filesystem::path named = folder.get() / std::filesystem::path(u8"\u8BBE\u7F6E caf\u00E9.xml");
-    const std::filesystem::path temporary = folder.get() / std::filesystem::path(u8"\u8BBE\u7F6E.tmp");
+    const std::filesystem::path named = folder.path() / std::filesystem::path(u8"\u8BBE\u7F6E caf\u00E9.xml");
+    const std::filesystem::path temporary = folder.path() / std::filesystem::path(u8"\u8BBE\u7F6E.tmp");
     writeFile(named, "old");
     writeFile(temporary, "new");
     EXPECT_EQ(platform::replaceFile(temporary, named), std::error_code{});

@@ -2,7 +2,8 @@
 // no entry of the name exists. On both systems; links and FIFOs, which only POSIX tests make, are in
 // the client id's tests.
 
-#include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@
 namespace {
 
 using platform::SmallFileRead;
-using platform_test::readFile;
-using platform_test::TemporaryFolder;
-using platform_test::writeFile;
+using test_support::readFile;
+using test_support::TempFolder;
+using test_support::writeFile;
 
 TEST(SmallFiles, ReadsARegularFileUpToTheLimit) {
-    TemporaryFolder folder;
+    TempFolder folder;
     writeFile(folder / "short.txt", "0123456789\r\nmore");
     const SmallFileRead whole = platform::readSmallRegularFile(folder / "short.txt", 64);
     EXPECT_EQ(whole.result, SmallFileRead::Result::Read);
@@ -42,7 +43,7 @@ TEST(SmallFiles, ReadsARegularFileUpToTheLimit) {
 }
 
 TEST(SmallFiles, AMissingFileAndAFolderAreNotRead) {
-    TemporaryFolder folder;
+    TempFolder folder;
     EXPECT_EQ(platform::readSmallRegularFile(folder / "absent.txt", 16).result,
               SmallFileRead::Result::Missing);
     std::filesystem::create_directory(folder / "a folder");
@@ -53,7 +54,7 @@ TEST(SmallFiles, AMissingFileAndAFolderAreNotRead) {
 }
 
 TEST(SmallFiles, ExclusiveCreationNeverReplaces) {
-    TemporaryFolder folder;
+    TempFolder folder;
     EXPECT_TRUE(platform::createFileExclusively(folder / "new.txt", "first"));
     EXPECT_EQ(readFile(folder / "new.txt"), "first");
     EXPECT_FALSE(platform::createFileExclusively(folder / "new.txt", "second"));

@@ -3,8 +3,9 @@
 //   {exe folder}/host.exe, {exe folder}/<renderer library>[.old|.new]
 //   {exe folder}/VexaSync/XReadCfg.txt, VexaSync/VexaC/vexac_28_en.apx[.old|.new]
 
-#include "platform_test_support.hpp"
 #include "renderer/RendererLibrary.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "vexac/UpdateFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
 
     void lay(const Files& files) const {
         for (const auto& [name, content] : files) {
-            platform_test::writeFile(exeFolder / fs::path(name), content);
+            test_support::writeFile(exeFolder / fs::path(name), content);
         }
     }
 
@@ -52,13 +53,13 @@ protected:
         for (const auto& entry : fs::recursive_directory_iterator(exeFolder)) {
             if (entry.is_regular_file()) {
                 result[fs::relative(entry.path(), exeFolder).generic_string()] =
-                    platform_test::readFile(entry.path());
+                    test_support::readFile(entry.path());
             }
         }
         return result;
     }
 
-    platform_test::TemporaryFolder tree;
+    test_support::TempFolder tree;
     fs::path exeFolder;
 };
 

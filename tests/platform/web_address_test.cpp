@@ -2,6 +2,7 @@
 // system's opener; the cases here start no browser.
 
 #include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
@@ -62,10 +63,10 @@ TEST(WebAddressTest, AcceptsOnlyHttpAndHttpsWithAHost) {
 // The opener refuses the same addresses. On POSIX the search path is an empty folder, so even an opener
 // that let one through could start nothing.
 TEST(WebAddressTest, OpenerRefusesEveryOtherScheme) {
-    platform_test::TemporaryFolder emptyFolder;
+    test_support::TempFolder emptyFolder;
     platform_test::ScopedEnvironment environment;
 #ifndef _WIN32
-    environment.set("PATH", emptyFolder.get().string());
+    environment.set("PATH", emptyFolder.path().string());
 #endif
     for (const std::string_view url :
          {"file:///etc/passwd"sv, "file://C:/Windows/System32/calc.exe"sv, "javascript:alert(1)"sv,

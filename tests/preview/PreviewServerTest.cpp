@@ -27,15 +27,12 @@
 #include <tiny_gltf.h>
 
 #include "PreviewServer.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A session of two nodes, one with a textured material whose image lies in `textures`.
 standin::SessionState sampleSession(const fs::path& textures) {
@@ -65,27 +62,19 @@ standin::SessionState sampleSession(const fs::path& textures) {
 class PreviewServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder =
-            fs::temp_directory_path() / ("vexa-preview-server-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
         pages = folder / "pages";
-        writeText(pages / "index.html", "<html>index</html>");
-        writeText(pages / "preview.js", "// page script");
-        writeText(pages / "three/build/three.module.js", "// three");
+        test_support::writeFile(pages / "index.html", "<html>index</html>");
+        test_support::writeFile(pages / "preview.js", "// page script");
+        test_support::writeFile(pages / "three/build/three.module.js", "// three");
         // Files that sit in and beside the page folder but are no page files.
-        writeText(pages / "secret.txt", "not for the browser");
-        writeText(pages / "node_modules/three/package.json", "{}");
-        writeText(folder / "outside.txt", "not for the browser");
-        writeText(folder / "textures/brick wall.png", "PNG bytes");
-        writeText(folder / "textures/other.png", "not registered");
+        test_support::writeFile(pages / "secret.txt", "not for the browser");
+        test_support::writeFile(pages / "node_modules/three/package.json", "{}");
+        test_support::writeFile(folder / "outside.txt", "not for the browser");
+        test_support::writeFile(folder / "textures/brick wall.png", "PNG bytes");
+        test_support::writeFile(folder / "textures/other.png", "not registered");
         server = std::make_unique<standin::PreviewServer>(pages);
     }
-    void TearDown() override {
-        server.reset();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    void TearDown() override { server.reset(); }
 
     void publishSample() {
         auto state = std::make_shared<const standin::SessionState>(sampleSession(folder / "textures"));
@@ -100,7 +89,8 @@ protected:
         return client;
     }
 
-    fs::path folder;
+    test_support::TempFolder temp{"preview-server"};
+    const fs::path folder = temp.path();
     fs::path pages;
     std::unique_ptr<standin::PreviewServer> server;
 };

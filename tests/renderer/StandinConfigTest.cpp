@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "StandinFixture.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(StandinConfigTest, UnreadableConfigurationKeepsTheLastGoodOneAndIsJournal
                                                    R"({"renderStatus": 1e309})"};
     for (const auto& bad : badDocuments) {
         SCOPED_TRACE(bad);
-        writeText(configFile, bad);
+        test_support::writeFile(configFile, bad);
         std::int32_t scratch = 0;
         EXPECT_EQ(lib().GetVexaRenderStatus(&scratch), 1);
         EXPECT_EQ(initMeshSyncClient(), 0) << "the sequence goes on where it was";
@@ -184,7 +185,7 @@ TEST_F(StandinConfigTest, UnreadableConfigurationKeepsTheLastGoodOneAndIsJournal
 }
 
 TEST_F(StandinConfigTest, ConfigurationErrorsAreShownOnTheConsoleToo) {
-    writeText(configFile, R"({"renderStatuz": 4})");
+    test_support::writeFile(configFile, R"({"renderStatuz": 4})");
     ::setenv("VEXA_STANDIN_CONFIG", configFile.c_str(), 1);
     ::testing::internal::CaptureStderr();
     std::int32_t scratch = 0;
@@ -206,7 +207,7 @@ TEST_F(StandinConfigTest, ConfigurationThatIsNoRegularFileOrTooLargeMeansDefault
     const auto fifo = folder / "fifo.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto large = folder / "large.json";
-    writeText(large, R"({"renderStatus": 1, "version": ")" + std::string(2 << 20, 'x') + "\"}");
+    test_support::writeFile(large, R"({"renderStatus": 1, "version": ")" + std::string(2 << 20, 'x') + "\"}");
     // The reads must not block on the FIFO nor take in the device's endless zeros.
     for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero"), folder, large}) {
         SCOPED_TRACE(file.string());
@@ -230,7 +231,7 @@ TEST_F(StandinConfigTest, MissingConfigurationFileMeansDefaults) {
 TEST_F(StandinConfigTest, InstallationFolderIsAcceptedByNameOrByItsMarkerFile) {
     const auto marked = folder / "Vexa Render 2";
     std::filesystem::create_directories(marked);
-    writeText(marked / "VexaRender.exe", "");
+    test_support::writeFile(marked / "VexaRender.exe", "");
     const auto unmarked = folder / "elsewhere";
     std::filesystem::create_directories(unmarked);
     configure({{"installationFolders", {"/opt/Vexa Render", "C:\\Program Files\\Vexa"}}});
@@ -260,11 +261,11 @@ TEST_F(StandinConfigTest, InstallationFolderIsAcceptedByNameOrByItsMarkerFile) {
 }
 
 TEST_F(StandinConfigTest, MarkerRuleCanBeSwitchedOff) {
-    writeText(folder / "VexaRender.exe", "");
+    test_support::writeFile(folder / "VexaRender.exe", "");
     configure({{"installationMarker", ""}});
     EXPECT_FALSE(lib().SetVexaRenderPath(folder.u16string().c_str()));
     configure({{"installationMarker", "Vexa.bin"}});
-    writeText(folder / "Vexa.bin", "");
+    test_support::writeFile(folder / "Vexa.bin", "");
     EXPECT_TRUE(lib().SetVexaRenderPath(folder.u16string().c_str()));
 }
 

@@ -7,51 +7,33 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "VexaStandin.hpp"
 #include "renderer/RendererLibrary.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 
 namespace renderer_test {
-
-inline std::filesystem::path makeTempFolder() {
-    static int counter = 0;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto path = std::filesystem::temp_directory_path() /
-                ("vexa-renderer-" + std::string(test != nullptr ? test->name() : "test") + "-" +
-                 std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path);
-    return path;
-}
 
 class StandinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = makeTempFolder();
-        configFile = folder / "standin.json";
         ::unsetenv("VEXA_STANDIN_CONFIG");
         vexa_standin::reset();
     }
     void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         ::unsetenv("VEXA_STANDIN_CONFIG");
         vexa_standin::reset();
     }
 
     // Writes the configuration file and points the stand-in at it.
     void configure(const nlohmann::json& config) {
-        writeText(configFile, config.dump(2));
+        test_support::writeFile(configFile, config.dump(2));
         ::setenv("VEXA_STANDIN_CONFIG", configFile.c_str(), 1);
-    }
-    static void writeText(const std::filesystem::path& path, const std::string& text) {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << text;
     }
 
     static const renderer::RendererLibrary& lib() { return renderer::rendererLibrary(); }
@@ -70,8 +52,9 @@ protected:
         return found;
     }
 
-    std::filesystem::path folder;
-    std::filesystem::path configFile;
+    test_support::TempFolder temp{"renderer"};
+    const std::filesystem::path folder = temp.path();
+    const std::filesystem::path configFile = folder / "standin.json";
 };
 
 inline constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

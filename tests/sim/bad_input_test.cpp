@@ -3,7 +3,7 @@
 // file; none crashes, hangs or passes.
 
 #include "host_test_support.hpp"
-#include "scene_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "sim/CommandLine.hpp"
 #include "sim/ElementDatabase.hpp"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using scene_test::TempDir;
+using test_support::TempFolder;
 
 // Runs `load` and returns the message it was refused with; fails the test when it was accepted.
 template <typename Load> std::string refusal(Load load) {
@@ -47,7 +47,7 @@ struct SpecialFile {
     std::filesystem::path path;
 };
 
-std::vector<SpecialFile> specialFiles(const TempDir& dir, const std::string& name) {
+std::vector<SpecialFile> specialFiles(const TempFolder& dir, const std::string& name) {
     const auto folder = dir.path() / (name + ".dir");
     std::filesystem::create_directories(folder);
     const auto fifo = dir.path() / (name + ".fifo");
@@ -56,7 +56,7 @@ std::vector<SpecialFile> specialFiles(const TempDir& dir, const std::string& nam
 }
 
 TEST(BadSceneInput, SceneFilesThatAreNoRegularFilesAreRefused) {
-    TempDir dir;
+    TempFolder dir;
     for (const SpecialFile& special : specialFiles(dir, "scene")) {
         SCOPED_TRACE(special.path.string());
         const std::string message = refusal([&] { sim::loadScene(special.path); });
@@ -70,7 +70,7 @@ TEST(BadSceneInput, SceneFilesThatAreNoRegularFilesAreRefused) {
 }
 
 TEST(BadSceneInput, TextureImagesThatAreNoRegularFilesAreRefused) {
-    TempDir dir;
+    TempFolder dir;
     for (const SpecialFile& special : specialFiles(dir, "texture")) {
         SCOPED_TRACE(special.path.string());
         const nlohmann::json scene = {
@@ -86,7 +86,7 @@ TEST(BadSceneInput, ImageClaimingAHugePictureIsRefusedBeforeDecoding) {
     const unsigned char header[] = {0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00,
                                     0x0D, 'I',  'H',  'D',  'R',  0x00, 0x00, 0x27, 0x10, 0x00, 0x00,
                                     0x27, 0x10, 0x08, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    TempDir dir;
+    TempFolder dir;
     dir.write("huge.png", std::string(reinterpret_cast<const char*>(header), sizeof header));
     const auto file =
         dir.write("scene.json", R"({"materials": [{"name": "A", "texture": {"image": "huge.png"}}]})");
@@ -134,7 +134,7 @@ TEST(BadSceneInput, DeepAndHugeValuesGiveShortMessages) {
          R"({"version": 1)" + std::string(1 << 20, '0') + "}",
          {"not valid JSON", "number overflow"}},
     };
-    TempDir dir;
+    TempFolder dir;
     for (const GeneratedScene& c : cases) {
         SCOPED_TRACE(c.what);
         const auto file = dir.write("generated.json", c.json);
@@ -146,7 +146,7 @@ TEST(BadSceneInput, DeepAndHugeValuesGiveShortMessages) {
 }
 
 TEST(BadSceneInput, ImportedNonFiniteCoordinatesAreRefused) {
-    TempDir dir;
+    TempFolder dir;
     // 1e39 does not fit the importer's single precision: the vertex becomes infinite.
     const auto file = dir.write("far.obj", "o Far\nv 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n");
     expectParts(refusal([&] { sim::loadScene(file); }), {"far.obj", "of body 1", "not finite"});
@@ -200,7 +200,7 @@ protected:
 };
 
 TEST_F(SceneMemoryLimit, ImportOverTheLimitIsRefusedWithAMessage) {
-    TempDir dir;
+    TempFolder dir;
     const auto file = dir.write("placed.gltf", placedTriangles(3000));
     ASSERT_EQ(sim::loadScene(file).model.elements.size(), 3000u) << "within the default limit";
 
@@ -209,7 +209,7 @@ TEST_F(SceneMemoryLimit, ImportOverTheLimitIsRefusedWithAMessage) {
 }
 
 TEST_F(SceneMemoryLimit, FilesTooLargeToReadAreRefusedBeforeReading) {
-    TempDir dir;
+    TempFolder dir;
     const auto obj = dir.write("big.obj", "o Big\n" + repeated("v 0 0 0\n", 20000) + "f 1 2 3\n");
     const auto json = dir.write("big.json", R"({"elements": [{"origin": [0, 0, 0]}], "padding": ")" +
                                                 std::string(200000, ' ') + "\"}");
@@ -219,7 +219,7 @@ TEST_F(SceneMemoryLimit, FilesTooLargeToReadAreRefusedBeforeReading) {
 }
 
 TEST_F(SceneMemoryLimit, HeadersClaimingMoreThanTheLimitAreRefusedBeforeTheMemoryIsTaken) {
-    TempDir dir;
+    TempFolder dir;
     // Two million vertices claimed, one given: assimp allocates what the header claims before reading.
     const auto claims = dir.write("claims.off", "OFF\n2000000 1 0\n0 0 0\n3 0 0 0\n");
     const auto small = dir.write("small.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
@@ -280,7 +280,7 @@ protected:
         return sim::runCommandLine(args, out, err);
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path scene, script;
     std::ostringstream out, err;
 };

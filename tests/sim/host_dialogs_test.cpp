@@ -2,6 +2,7 @@
 // dialog that never closes, alerts, file and folder choosers, palettes.
 
 #include "host_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include <fstream>
 #include <thread>
@@ -94,7 +95,7 @@ TEST_F(FixtureHost, ADialogThatNeverClosesIsClosedAfterTheActionLimit) {
 }
 
 TEST_F(FixtureHost, FileChoosersTakeTheScriptedOrConfiguredPathOrCancel) {
-    scene_test::TempDir dir;
+    test_support::TempFolder dir;
     const auto scripted = dir.path() / "scripted.fxt";
     const auto configured = dir.path() / "configured.fxt";
     sim::HostOptions options;

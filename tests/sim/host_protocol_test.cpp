@@ -2,6 +2,7 @@
 // function table, unloading; through a real module file and through an add-on linked into the process.
 
 #include "host_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "RS.hpp"
 #include "sim/AddOnModule.hpp"
@@ -100,7 +101,7 @@ TEST(HostProtocol, ReadsTheResourceSectionOfTheModule) {
 }
 
 TEST(HostProtocol, RefusesFilesThatAreNoModules) {
-    scene_test::TempDir dir;
+    test_support::TempFolder dir;
     const auto text = dir.write("notes.apx", "just text, no ELF header");
     EXPECT_THROW(sim::readResourceSection(text), sim::HostError);
     EXPECT_THROW(sim::readResourceSection(dir.path() / "missing.apx"), sim::HostError);

@@ -2,6 +2,7 @@
 // happen, `renderer set` configures it, and the scenario checks read its sessions, passes and link state.
 
 #include "standin_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
@@ -63,7 +64,7 @@ TEST_F(StandinHost, RendererFaultsFailTheStepDuringWhichTheyAreSeen) {
 }
 
 TEST_F(StandinHost, RendererSetConfiguresTheStandInOverItsFile) {
-    scene_test::TempDir dir;
+    test_support::TempFolder dir;
     const auto config = dir.write("standin.json", R"({"renderStatus": 1, "version": "2.0.0.1"})");
     ::setenv("VEXA_STANDIN_CONFIG", config.c_str(), 1);
     const auto marked = dir.path() / "Vexa Render";
@@ -248,7 +249,7 @@ TEST_F(StandinHost, NodeChecksNeedALiveSession) {
 }
 
 TEST_F(StandinHost, ExpectFileTextComparesTheWholeFile) {
-    scene_test::TempDir dir;
+    test_support::TempFolder dir;
     const auto file = dir.write("note.txt", "Vexa\nRender\n");
     start();
     EXPECT_TRUE(play(*host, "expect-file-text \"" + file.string() + "\" \"Vexa\\nRender\\n\"").passed);
@@ -261,7 +262,7 @@ TEST_F(StandinHost, ExpectFileTextComparesTheWholeFile) {
 }
 
 TEST_F(StandinHost, ExpectArchiveComparesTheEntriesInOrder) {
-    scene_test::TempDir dir;
+    test_support::TempFolder dir;
     const auto file = dir.write("data.txt", "data");
     const std::filesystem::path archivePath = dir.path() / "package.vxa";
     int code = 0;

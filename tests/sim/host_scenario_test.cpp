@@ -2,6 +2,7 @@
 // add-on, and the vexac-sim command line.
 
 #include "host_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "scenario_test_support.hpp"
 #include "sim/CommandLine.hpp"
@@ -321,7 +322,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    scene_test::TempDir dir;
+    test_support::TempFolder dir;
     std::filesystem::path scene;
     std::ostringstream out, err;
 };

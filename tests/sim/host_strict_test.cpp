@@ -3,6 +3,7 @@
 // was exported on the main thread stays open to any thread.
 
 #include "host_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "sim/CommandLine.hpp"
 
@@ -134,7 +135,7 @@ TEST_F(FixtureHost, AModelExportedOnTheMainThreadIsReadByManyThreads) {
 }
 
 TEST(HostStrictCommandLine, NoStrictLetsWorkersCallTheHost) {
-    scene_test::TempDir dir;
+    test_support::TempFolder dir;
     const auto scene = dir.write("project.json", R"({"elements": []})");
     const auto script = dir.write("script.txt", "menu \"Probe From Worker\"\necho \"after\"\n");
     const std::vector<std::string> args = {"--scene",       scene.string(), "--script",

@@ -1,7 +1,6 @@
 #pragma once
 // Shared pieces of the simulated host's tests: a small project and a host running the fixture add-on.
 
-#include "scene_test_support.hpp"
 #include "sim/Host.hpp"
 
 #include <gtest/gtest.h>

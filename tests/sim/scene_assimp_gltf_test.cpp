@@ -2,6 +2,7 @@
 // element of its own, both placed by their nodes in the host's z-up world.
 
 #include "scene_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "sim/Scene.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 
 namespace Data = ModelerAPI::Data;
 using scene_test::expectNear;
-using scene_test::TempDir;
+using test_support::TempFolder;
 
 std::string base64(const unsigned char* data, std::size_t size) {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -86,7 +87,7 @@ std::string gltfScene() {
 }
 
 TEST(GltfImport, EmbeddedTextureAndSpotLight) {
-    TempDir dir;
+    TempFolder dir;
     const sim::Scene scene = sim::loadScene(dir.write("panel.gltf", gltfScene()));
     const Data::Element* panel = nullptr;
     const Data::Element* spot = nullptr;

@@ -2,6 +2,7 @@
 // textures, lights and cameras.
 
 #include "scene_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "sim/Scene.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 
 namespace Data = ModelerAPI::Data;
 using scene_test::expectNear;
-using scene_test::TempDir;
+using test_support::TempFolder;
 
 // A quad in a y-up file: assimp keeps y up, the host has z up, so (x, y, z) lands at (x, -z, y).
 constexpr const char* quadObj = R"(mtllib walls.mtl
@@ -70,7 +71,7 @@ protected:
         ASSERT_EQ(scene.model.elements.size(), 2u);
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path file;
     sim::Scene scene;
 };
@@ -104,7 +105,7 @@ TEST_F(ObjImport, NodesBecomeElementsWithTheirFlatFacesWhole) {
 // A face with a notch (an L-shaped slab, y up in the file) is one polygon of triangles that cover it, each
 // facing the side the face does.
 TEST(ObjImportedFace, ANotchedFaceIsOnePolygonOfTrianglesFacingItsWay) {
-    TempDir dir;
+    TempFolder dir;
     const auto file =
         dir.write("slab.obj", "o Slab\nv 0 0 0\nv 0 0 -2\nv 1 0 -2\nv 1 0 -1\nv 2 0 -1\nv 2 0 0\n"
                               "f 1 6 5 4 3 2\n");
@@ -204,7 +205,7 @@ TEST_F(ObjImport, ImportedModelIsAProjectSavedAtTheModelFileIn3D) {
 }
 
 TEST(ObjImportTextures, MissingTextureLeavesTheMaterialUntextured) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("m.mtl", "newmtl Stone\nKd 0.5 0.5 0.5\nmap_Kd absent.png\n");
     const auto scene = sim::loadScene(
         dir.write("m.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Stone\nf 1 2 3\n"));
@@ -226,7 +227,7 @@ class TextureFileCase : public ::testing::TestWithParam<TextureCaseCase> {};
 
 TEST_P(TextureFileCase, IsFoundAsAWindowsHostFindsIt) {
     const TextureCaseCase& param = GetParam();
-    TempDir dir;
+    TempFolder dir;
     scene_test::writeSmallPng(dir, param.onDisk);
     if (*param.decoy != '\0') {
         dir.write(param.decoy, "not a picture");
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(AssimpImportErrors, UnreadableFileIsRefused) {
-    TempDir dir;
+    TempFolder dir;
     EXPECT_THROW(sim::loadScene(dir.write("broken.dae", "<COLLADA><not closed")), std::runtime_error);
     EXPECT_THROW(sim::loadScene(dir.path() / "absent.obj"), std::runtime_error);
 }
@@ -317,7 +318,7 @@ protected:
         ASSERT_EQ(lights.size(), 1u);
     }
 
-    TempDir dir;
+    TempFolder dir;
     sim::Scene scene;
     std::vector<const Data::Element*> geometry, lights;
 };

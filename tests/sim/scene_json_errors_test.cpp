@@ -1,8 +1,7 @@
 // Malformed JSON scenes: each is refused with a message naming the file, where and what.
 
-#include "scene_test_support.hpp"
-
 #include "sim/Scene.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,7 @@
 
 namespace {
 
-using scene_test::TempDir;
+using test_support::TempFolder;
 
 struct BadScene {
     const char* what;
@@ -196,7 +195,7 @@ const BadScene badScenes[] = {
 class MalformedScene : public ::testing::TestWithParam<BadScene> {};
 
 TEST_P(MalformedScene, IsRefusedWithItsPlace) {
-    TempDir dir;
+    TempFolder dir;
     const auto file = dir.write("bad.json", GetParam().json);
     try {
         sim::loadScene(file);
@@ -220,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedScene, ::testing::ValuesIn(badScenes),
                          });
 
 TEST(MalformedSceneFiles, UndecodableImageAndMissingFiles) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("fake.png", "this is not an image");
     const auto file =
         dir.write("scene.json", R"({"materials": [{"name": "A", "texture": {"image": "fake.png"}}]})");

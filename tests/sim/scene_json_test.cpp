@@ -1,6 +1,7 @@
 // The simulated host's JSON scene format: every feature read into the host's model data.
 
 #include "scene_test_support.hpp"
+#include "support/TempFolder.hpp"
 
 #include "sim/Scene.hpp"
 
@@ -13,7 +14,7 @@ namespace {
 
 namespace Data = ModelerAPI::Data;
 using scene_test::expectNear;
-using scene_test::TempDir;
+using test_support::TempFolder;
 
 constexpr const char* featureScene = R"json({
   // comments are allowed in scene files
@@ -77,7 +78,7 @@ protected:
 
     const Data::Element& element(std::size_t i) const { return scene.model.elements.at(i); }
 
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path file;
     sim::Scene scene;
 };
@@ -314,7 +315,7 @@ TEST_F(JsonScene, CamerasViewAndProject) {
 }
 
 TEST(JsonSceneGuids, DerivedGuidsAreStablePerFileAndPosition) {
-    TempDir dir;
+    TempFolder dir;
     const std::string text = R"({"elements": [{"type": "wall"}, {"type": "wall"}]})";
     const auto a = sim::loadJsonScene(dir.write("a.json", text));
     const auto again = sim::loadJsonScene(dir.write("a.json", text));
@@ -382,7 +383,7 @@ TEST(JsonSceneProject, ProjectStateForms) {
         {R"(, "project": {"untitled": true, "teamwork": false, "path": "/p/x.pln"})", true, false, "/p/x.pln",
          ""},
     };
-    TempDir dir;
+    TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project);
         const auto scene =
@@ -400,7 +401,7 @@ TEST(JsonSceneWindow, WindowKinds) {
         {R"("detail")", APIWind_DetailID},       {R"("3d")", APIWind_3DModelID},
         {R"("layout")", APIWind_LayoutID},       {"42", 42},
     };
-    TempDir dir;
+    TempFolder dir;
     for (const auto& [text, kind] : cases) {
         const auto scene =
             sim::loadJsonScene(dir.write("w.json", std::string(R"({"window": )") + text + "}"));
@@ -410,7 +411,7 @@ TEST(JsonSceneWindow, WindowKinds) {
 }
 
 TEST(JsonSceneView, WithoutViewCameraTheModelIsFramed) {
-    TempDir dir;
+    TempFolder dir;
     const auto scene = sim::loadScene(dir.write(
         "framed.JSON", R"({"elements": [{"bodies": [{"box": {"min": [0, 0, 0], "max": [2, 4, 6]}}]}]})"));
     expectNear(scene.viewCamera.GetTargetPoint(), {1, 2, 3});
@@ -420,7 +421,7 @@ TEST(JsonSceneView, WithoutViewCameraTheModelIsFramed) {
 }
 
 TEST(JsonSceneDefaults, EmptySceneIsAnUntitledEmptyModel) {
-    TempDir dir;
+    TempFolder dir;
     const auto scene = sim::loadJsonScene(dir.write("empty.json", "{}"));
     EXPECT_TRUE(scene.model.elements.empty());
     EXPECT_TRUE(scene.model.materials.empty());

@@ -1,52 +1,19 @@
 #pragma once
-// Shared pieces of the scene loader tests: a temporary folder, file writing and a small PNG.
+// Shared pieces of the scene loader tests: a small PNG and checks of points and vectors.
 
 #include "ModelerAPI.hpp"
+#include "support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace scene_test {
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = std::filesystem::temp_directory_path() /
-                ("vexa-scene-test-" + std::to_string(stamp) + "-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    std::filesystem::path write(const std::string& name, const std::string& content) const {
-        const auto file = path_ / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out << content;
-        return file;
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A 3 x 2 RGBA PNG (8 bits per channel). Row 1: red opaque, green half transparent, blue fully
 // transparent; row 2: (1, 2, 3, 4), (250, 251, 252, 253), white opaque.
@@ -58,7 +25,7 @@ inline const std::array<unsigned char, 86> smallPng{
     0x7F, 0xFE, 0xFE, 0x07, 0x02, 0x00, 0x7E, 0xA8, 0x0C, 0x71, 0x1B, 0x19, 0x16, 0xB5, 0x00,
     0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
-inline std::filesystem::path writeSmallPng(const TempDir& dir, const std::string& name) {
+inline std::filesystem::path writeSmallPng(const test_support::TempFolder& dir, const std::string& name) {
     return dir.write(name, std::string(smallPng.begin(), smallPng.end()));
 }
 

@@ -5,6 +5,7 @@
 
 #include "sim/HostError.hpp"
 #include "sim/Snapshot.hpp"
+#include "support/TempFolder.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,8 +43,6 @@ protected:
         if (path != nullptr) {
             savedPath = path;
         }
-        empty = fs::temp_directory_path() / ("vexa-no-chromium-" + std::to_string(::getpid()));
-        fs::create_directories(empty);
         ::setenv("PATH", empty.c_str(), 1);
     }
     void TearDown() override {
@@ -52,11 +51,10 @@ protected:
         } else {
             ::unsetenv("PATH");
         }
-        std::error_code ignored;
-        fs::remove_all(empty, ignored);
     }
     std::optional<std::string> savedPath;
-    fs::path empty;
+    test_support::TempFolder emptyFolder{"no-chromium"};
+    const fs::path empty = emptyFolder.path();
 };
 
 TEST_F(SnapshotWithoutChromium, ThePictureFailsWithTheCommandThatInstallsIt) {

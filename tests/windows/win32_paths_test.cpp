@@ -1,7 +1,8 @@
 // Windows only: what differs from POSIX in paths. Drive letters and backslashes in the folders the
 // system names, and the host's 260-character path buffers in the update-file swap.
 
-#include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/platform.hpp"
 #include "vexac/UpdateFiles.hpp"
 
@@ -13,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform_test::readFile;
-using platform_test::writeFile;
+using test_support::readFile;
+using test_support::writeFile;
 
 // "X:\..." as the system spells a local path.
 bool isDriveLetterPath(const std::wstring& path) {
@@ -47,7 +48,7 @@ TEST(Win32PathsTest, AppDataFoldersAreTheProfilesOwn) {
 // The executable's path as the host may hand it over: with forward slashes, or with a drive letter in
 // the other case. The installation's files are found all the same.
 TEST(Win32PathsTest, UpdateFilesAreFoundWhateverTheSeparators) {
-    platform_test::TemporaryFolder tree;
+    test_support::TempFolder tree;
     const fs::path exeFolder = tree / "Archicad 28";
     writeFile(exeFolder / "host.exe", "host");
     writeFile(exeFolder / "VexaSync" / "XReadCfg.txt", "");
@@ -77,7 +78,7 @@ TEST(Win32PathsTest, UpdateFilesAreFoundWhateverTheSeparators) {
 // The host's path buffers hold 260 wide characters with the terminating NUL: a file whose path needs
 // more is never swapped or deleted (the host would see a shortened name, which may be another file).
 TEST(Win32PathsTest, UpdateFilesOf260CharactersOrMoreAreLeftAlone) {
-    platform_test::TemporaryFolder tree;
+    test_support::TempFolder tree;
     const fs::path exeFolder = tree / "Archicad 28";
     writeFile(exeFolder / "host.exe", "host");
     const std::size_t used = (exeFolder / "").wstring().size();

@@ -1,16 +1,18 @@
 // Windows only: another process holding the settings file. A file opened without delete sharing cannot
 // be replaced; the replace tries again for a moment before it reports the failure.
 
-#include "platform_test_support.hpp"
+#include "support/TempFolder.hpp"
+#include "support/files.hpp"
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
+#include <windows.h>
 
 namespace {
 
-using platform_test::readFile;
-using platform_test::writeFile;
+using test_support::readFile;
+using test_support::writeFile;
 
 // Holds a file open as most readers do (read sharing only) until released.
 class FileHolder {
@@ -40,7 +42,7 @@ protected:
         writeFile(target, "old");
         writeFile(replacement, "new");
     }
-    platform_test::TemporaryFolder folder;
+    test_support::TempFolder folder;
     std::filesystem::path target = folder / "vexac_archicad_settings.xml";
     std::filesystem::path replacement = folder / "vexac_archicad_settings.xml.tmp";
 };
