@@ -3,6 +3,7 @@
 // generates for its 3D window. It lives across passes, so that each pass sends only what changed:
 // materials by their content hash per name, elements by membership and generation id.
 
+#include "DirectLinker/GuidSet.hpp"
 #include "renderer/RendererLibrary.hpp"
 #include "vexac_Exporter/MeshHandler.hpp"
 #include "vexac_Exporter/ReceiverCalls.hpp"
@@ -20,12 +21,6 @@
 inline constexpr API_ElementDBEventID kTransferFirst = 3;
 inline constexpr API_ElementDBEventID kTransferFull = -1;
 inline constexpr API_ElementDBEventID kTransferLive = APINotifyElement_EndEvents;
-
-// A hash of the host's GUID, for the sets the synchroniser looks elements up in.
-struct GuidHash {
-    std::size_t operator()(const GS::Guid& guid) const noexcept;
-};
-using GuidSet = std::unordered_set<GS::Guid, GuidHash>;
 
 // How a pass ended, for the caller that owns the link.
 enum class PassOutcome {

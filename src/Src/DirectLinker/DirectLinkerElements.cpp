@@ -23,6 +23,7 @@
 #include <execution>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,8 @@ namespace {
 
 // Elements converted by one task: enough to keep the scratch stores warm, few enough to share the work.
 constexpr std::size_t kElementsPerChunk = 32;
+// How often the element reading looks at the clock for the progress bar.
+constexpr std::int32_t kElementsPerClockRead = 64;
 
 enum class ElementResult : std::uint8_t {
     Skipped,   // invalid: not a node, so a node sent for it earlier goes
@@ -46,14 +49,6 @@ bool holdsNode(ElementResult result) {
 
 } // namespace
 
-std::size_t GuidHash::operator()(const GS::Guid& guid) const noexcept {
-    std::uint64_t halves[2];
-    std::memcpy(halves, guid.Bytes().data(), sizeof halves);
-    // GUIDs are mostly random already; the multiply spreads the sequential ones some hosts hand out.
-    return static_cast<std::size_t>((halves[0] ^ (halves[1] * 0x9E3779B97F4A7C15ull)) *
-                                    0xBF58476D1CE4E5B9ull);
-}
-
 void DirectLinker::SyncElements(API_ElementDBEventID mode) {
     const auto timed = util::timedSection("Sync elements");
     const renderer::RendererLibrary& library = renderer::rendererLibrary();
@@ -69,6 +64,11 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
     auto lastProgress = std::chrono::steady_clock::now();
     for (std::int32_t i = 1; i <= count; ++i) {
         model->GetElement(i, &elements[static_cast<std::size_t>(i - 1)]);
+        // Reading an element takes a fraction of what reading the clock does: the clock is read every
+        // kElementsPerClockRead elements.
+        if (i % kElementsPerClockRead != 0 && i != count) {
+            continue;
+        }
         if (const auto now = std::chrono::steady_clock::now();
             now - lastProgress >= MeshUtil::kProgressInterval || i == count) {
             lastProgress = now;
@@ -82,9 +82,11 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
     std::mutex replaceMutex; // modified elements are replaced one at a time
 
     const auto convertChunk = [&](std::size_t chunk) {
-        renderlink::NodeBuffer buffer(*this);
-        MeshUtil::MeshScratch scratch;
-        ModelerAPI::MeshBody body;
+        // Made when the chunk's first element needs converting: a pass that finds nothing changed makes
+        // none.
+        std::optional<renderlink::NodeBuffer> buffer;
+        std::optional<MeshUtil::MeshScratch> scratch;
+        std::optional<ModelerAPI::MeshBody> body;
         const std::size_t end = std::min(elements.size(), (chunk + 1) * kElementsPerChunk);
         for (std::size_t at = chunk * kElementsPerChunk; at < end; ++at) {
             const ModelerAPI::Element& element = elements[at];
@@ -98,12 +100,17 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
                 results[at] = ElementResult::Unchanged;
                 continue;
             }
+            if (!buffer) {
+                buffer.emplace(*this);
+                scratch.emplace();
+                body.emplace();
+            }
             try {
-                buffer.clear();
+                buffer->clear();
                 const std::int32_t bodies = element.GetMeshBodyCount();
                 for (std::int32_t b = 1; b <= bodies; ++b) {
-                    element.GetMeshBody(b, &body);
-                    MeshUtil::exportMeshBody(body, buffer, scratch);
+                    element.GetMeshBody(b, &*body);
+                    MeshUtil::exportMeshBody(*body, *buffer, *scratch);
                 }
             } catch (...) {
                 VEXA_LOG_CAUGHT(critical, "{} ", guid.ToUniString().ToUtf8());
@@ -113,7 +120,7 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
             const GS::UniString node = guid.ToUniString();
             const auto sendNode = [&] {
                 library.MaxBeginNode(session, node.ToUStr(), MeshUtil::kIdentityMatrix, true);
-                buffer.sendTo(*this);
+                buffer->sendTo(*this);
                 library.VexaEndNode(session);
             };
             if (known) {
@@ -170,7 +177,7 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
                 newSet.insert(elements[at].GetElemGuid());
             }
         }
-        for (const GS::Guid& guid : sentElements) {
+        for (const GS::Guid& guid : sentElements.elements()) {
             if (!newSet.contains(guid)) {
                 gone.push_back(guid);
             }

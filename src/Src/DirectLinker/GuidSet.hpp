@@ -1,0 +1,44 @@
+#pragma once
+// The set of element GUIDs the synchroniser keeps: the elements the renderer holds as nodes. A pass
+// looks every element of the model up in it, from several threads at once (reads only), so it is one
+// flat table: open addressing, linear probing, at most half full, each GUID stored as two words that
+// compare inline.
+
+#include "GSRoot.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A hash of the host's GUID.
+struct GuidHash {
+    std::size_t operator()(const GS::Guid& guid) const noexcept;
+};
+
+class GuidSet {
+public:
+    // Room for `count` GUIDs without growing.
+    void reserve(std::size_t count);
+    // False when the GUID was there already.
+    bool insert(const GS::Guid& guid);
+    bool contains(const GS::Guid& guid) const noexcept;
+    std::size_t size() const noexcept { return count; }
+    bool empty() const noexcept { return count == 0; }
+    void clear() noexcept;
+    // Every GUID of the set, in no particular order.
+    std::vector<GS::Guid> elements() const;
+
+private:
+    struct Key {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    static Key keyOf(const GS::Guid& guid) noexcept;
+    std::size_t slotOf(const Key& key) const noexcept;
+    void rehash(std::size_t slotCount);
+
+    std::vector<Key> keys;
+    std::vector<std::uint8_t> used; // 1 where keys holds a GUID
+    std::size_t count = 0;
+};
