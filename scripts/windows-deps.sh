@@ -138,7 +138,8 @@ unpack_binary() {
 # --- Building ----------------------------------------------------------------------------------------
 src="$work/src"
 obj="$work/build"
-stamps="$work/stamps"
+# In the prefix, so that a prefix removed by hand is built again.
+stamps="$prefix/.stamps"
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$stamps" "$obj"
 zlib_version="$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)"
 compiler="$($triplet-g++-posix --version | head -1)"
