@@ -66,44 +66,7 @@ fi
 
 # The Debian mirror lines of this machine's own apt sources (one-line and deb822 forms), for the
 # release and its updates and security suites; other repositories are left out.
-mirror_lines() {
-    local file
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$file" ] || continue
-        awk -v suite="$suite" '
-            $1 == "deb" {
-                i = 2
-                if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-                uri = $i; s = $(i + 1); comps = ""
-                for (j = i + 2; j <= NF && $j !~ /^#/; j++) comps = comps " " $j
-                if (s ~ "^" suite "([-/]|$)") print "deb " uri " " s comps
-            }' "$file"
-    done
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        awk -v suite="$suite" '
-            function flush(   n, m, u, s, a, b) {
-                if (types ~ /(^| )deb( |$)/ && enabled != "no") {
-                    n = split(uris, a, " "); m = split(suites, b, " ")
-                    for (u = 1; u <= n; u++) for (s = 1; s <= m; s++)
-                        if (b[s] ~ "^" suite "([-/]|$)") print "deb " a[u] " " b[s] " " comps
-                }
-                types = uris = suites = comps = enabled = ""
-            }
-            /^[ \t]*#/ { next }
-            /^[ \t]*$/ { flush(); next }
-            {
-                key = tolower($1); sub(/:$/, "", key); $1 = ""; sub(/^ +/, "")
-                if (key == "types") types = $0
-                else if (key == "uris") uris = $0
-                else if (key == "suites") suites = $0
-                else if (key == "components") comps = $0
-                else if (key == "enabled") enabled = tolower($0)
-            }
-            END { flush() }' "$file"
-    done
-}
-mapfile -t mirrors < <(mirror_lines | awk '!seen[$0]++')
+mapfile -t mirrors < <(bash "$repo/scripts/debian-mirrors.sh" "$suite")
 if [ ${#mirrors[@]} -eq 0 ]; then
     echo "fresh-machine: no Debian $suite mirror in this machine's apt sources" >&2
     exit 1

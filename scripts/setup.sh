@@ -3,8 +3,10 @@
 #   scripts/setup.sh            what building and running the simulated host needs (the sample run)
 #   scripts/setup.sh --preview  that, and three.js for the renderer stand-in's preview page
 #   scripts/setup.sh --snapshot that, and Chromium for pictures of the preview page
+#   scripts/setup.sh --windows  that, and the Windows cross-compiler, wine and what
+#                               scripts/windows-deps.sh needs to cross-build the libraries
 #   scripts/setup.sh --tests    everything the tests need as well: the test libraries, the Windows
-#                               cross-compiler and wine, Chromium, the glTF validator
+#                               packages of --windows, Chromium, the glTF validator
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mode="${1:-}"
@@ -18,18 +20,29 @@ packages=(
   # find_package(libzip) fails without them.
   zipcmp zipmerge ziptool
 )
+# The Windows cross-compiler (POSIX threads) and wine; Debian's zlib for mingw, and dpkg-dev for the
+# source packages that scripts/windows-deps.sh cross-builds the other libraries from.
+windows_packages=(
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
+  libz-mingw-w64-dev dpkg-dev make patch
+)
 case "$mode" in
-"" | --preview | --snapshot | --tests) ;;
-*) echo "setup: unknown option $mode (--preview, --snapshot or --tests)" >&2; exit 2 ;;
+"" | --preview | --snapshot | --windows | --tests) ;;
+*) echo "setup: unknown option $mode (--preview, --snapshot, --windows or --tests)" >&2; exit 2 ;;
 esac
+# three.js (and so npm) is for the preview page.
+preview=0
+case "$mode" in --preview | --snapshot | --tests) preview=1 ;; esac
 if [ "$mode" = --snapshot ]; then
   packages+=(chromium)
+fi
+if [ "$mode" = --windows ] || [ "$mode" = --tests ]; then
+  packages+=("${windows_packages[@]}")
 fi
 if [ "$mode" = --tests ]; then
   packages+=(
     clang-format libtinygltf-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine unzip zip
-    xdg-utils chromium locales
+    unzip zip xdg-utils chromium locales
   )
 fi
 
@@ -40,7 +53,7 @@ for p in "${packages[@]}"; do
   fi
 done
 # npm comes with some Node.js installations and as a package of its own with Debian's.
-if [ -n "$mode" ] && ! command -v npm >/dev/null 2>&1; then
+if [ "$preview" -eq 1 ] && ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
 SUDO=""
@@ -64,7 +77,7 @@ fi
 
 # npm packages at the versions their package-lock.json pins, into git-ignored node_modules folders:
 # three.js for the preview page (the stand-in serves it itself), the glTF validator for the tests.
-if [ -n "$mode" ]; then
+if [ "$preview" -eq 1 ]; then
   bash "$root/scripts/npm-install.sh" "$root/renderer_standin/preview" three "three.js for the preview page"
 fi
 if [ "$mode" = --tests ]; then
