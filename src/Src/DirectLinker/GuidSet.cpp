@@ -8,9 +8,16 @@ namespace {
 
 constexpr std::size_t kMinimumSlots = 16;
 
+// The finaliser of splitmix64: every bit of the input reaches every bit of the result.
+std::uint64_t mix(std::uint64_t x) noexcept {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// GUIDs are mostly random, but some hosts hand out sequential ones that differ in a few bytes only.
 std::size_t hashOf(std::uint64_t low, std::uint64_t high) noexcept {
-    // GUIDs are mostly random already; the multiply spreads the sequential ones some hosts hand out.
-    return static_cast<std::size_t>((low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull);
+    return static_cast<std::size_t>(mix(low ^ mix(high)));
 }
 
 } // namespace
@@ -29,10 +36,7 @@ GuidSet::Key GuidSet::keyOf(const GS::Guid& guid) noexcept {
 }
 
 std::size_t GuidSet::slotOf(const Key& key) const noexcept {
-    // The high bits of the product are the well-mixed ones.
-    const std::size_t mask = keys.size() - 1;
-    const std::size_t hash = hashOf(key.low, key.high);
-    return (hash ^ (hash >> 29)) & mask;
+    return hashOf(key.low, key.high) & (keys.size() - 1);
 }
 
 void GuidSet::reserve(std::size_t wanted) {
