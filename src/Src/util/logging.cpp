@@ -98,14 +98,13 @@ namespace {
 // a narrow name would be decoded in the ANSI code page, and a log folder under a user named "Jürgen 张"
 // would come out as another folder.
 spdlog::filename_t logFileName(const std::filesystem::path& file) {
-    if constexpr (std::is_same_v<spdlog::filename_t, std::filesystem::path::string_type>) {
-        return file.native();
-    } else {
 #ifdef _WIN32
-        static_assert(!sizeof(spdlog::filename_t*), "the Windows build needs SPDLOG_WCHAR_FILENAMES");
+    static_assert(std::is_same_v<spdlog::filename_t, std::wstring>,
+                  "the Windows build needs SPDLOG_WCHAR_FILENAMES");
+    return file.wstring();
+#else
+    return file.string();
 #endif
-        return file.string();
-    }
 }
 
 } // namespace

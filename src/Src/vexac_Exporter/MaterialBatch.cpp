@@ -1,4 +1,5 @@
 #include "vexac_Exporter/MaterialBatch.hpp"
+#include "util/IndexThreads.hpp"
 
 #include "util/platform.hpp"
 #include "vexac_Exporter/MaterialConversion.hpp"
@@ -11,6 +12,7 @@
 #include <execution>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace MeshUtil {
@@ -33,13 +35,20 @@ template <typename Item, typename Work> void forEachInParallel(std::vector<Item>
     for (std::size_t i = 0; i < positions.size(); ++i) {
         positions[i] = i;
     }
-    std::for_each(std::execution::par, positions.begin(), positions.end(), [&](std::size_t i) {
+    const auto one = [&](std::size_t i) {
         try {
             work(items[i]);
         } catch (...) {
             failures[i] = std::current_exception();
         }
-    });
+    };
+#if VEXA_WITHOUT_TBB
+    // Without the threading library behind the standard parallel algorithms (Windows), on the add-on's
+    // own threads.
+    util::forEachIndexOnThreads(positions.size(), std::max(2u, std::thread::hardware_concurrency()), one);
+#else
+    std::for_each(std::execution::par, positions.begin(), positions.end(), one);
+#endif
     for (const std::exception_ptr& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);
