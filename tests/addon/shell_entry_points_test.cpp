@@ -18,6 +18,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,8 @@ TEST_F(AddOnInHost, NoThreadOfTheAddOnOutlivesFreeData) {
                                                                             {"sensorsAnalytics", refusing}}
                                                                  .dump());
     shelltest::ScopedEnv services("VEXAC_SERVICES", (folder.path() / "services.json").string());
+    // A sanitizer's runtime starts a thread of its own with the process's second thread: that one first.
+    std::thread([] {}).join();
     const std::size_t before = threadCount();
     start(std::nullopt);
     host->runMenuCommand("Export"); // a command that runs the parallel algorithms' workers
