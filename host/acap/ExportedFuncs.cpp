@@ -6,7 +6,12 @@
 #include <atomic>
 #include <type_traits>
 
+// The module's only exports (a Windows module exports what is marked, an ELF one what is visible).
+#if defined(_WIN32)
+#define VEXA_PROTOCOL_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VEXA_PROTOCOL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace Host::detail {
 

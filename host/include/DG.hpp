@@ -5,6 +5,7 @@
 
 #include "FTM.hpp"
 #include "GSRoot.hpp"
+#include "HostExport.hpp"
 #include "IO.hpp"
 #include "RS.hpp"
 
@@ -44,35 +45,35 @@ private:
     Panel* source;
 };
 
-class ItemObserver {
+class VEXAHOST_API ItemObserver {
 public:
     virtual ~ItemObserver();
 };
-class ButtonItemObserver : public virtual ItemObserver {
+class VEXAHOST_API ButtonItemObserver : public virtual ItemObserver {
 public:
     ~ButtonItemObserver() override;
     virtual void ButtonClicked(const ButtonClickEvent&) {}
 };
-class CheckItemObserver : public virtual ItemObserver {
+class VEXAHOST_API CheckItemObserver : public virtual ItemObserver {
 public:
     ~CheckItemObserver() override;
     virtual void CheckItemChanged(const CheckItemChangeEvent&) {}
 };
 // Attaches one observer object to every item of a panel at once.
-class CompoundItemObserver : public virtual ItemObserver {
+class VEXAHOST_API CompoundItemObserver : public virtual ItemObserver {
 public:
     ~CompoundItemObserver() override;
     void AttachToAllItems(Panel& panel);
     void DetachFromAllItems(Panel& panel);
 };
-class PanelObserver {
+class VEXAHOST_API PanelObserver {
 public:
     virtual ~PanelObserver();
     virtual void PanelCloseRequested(const PanelCloseRequestEvent&, bool* accepted) { *accepted = true; }
 };
 
 // A dialog item. The object registers itself with its panel for its lifetime.
-class Item {
+class VEXAHOST_API Item {
 public:
     Item(Panel& panel, std::int16_t itemId);
     virtual ~Item();
@@ -108,32 +109,32 @@ private:
     std::vector<ItemObserver*> observers;
 };
 
-class Button : public Item {
+class VEXAHOST_API Button : public Item {
 public:
     using Item::Item;
     ~Button() override;
 };
-class IconButton : public Item {
+class VEXAHOST_API IconButton : public Item {
 public:
     using Item::Item;
     ~IconButton() override;
 };
-class LeftText : public Item {
+class VEXAHOST_API LeftText : public Item {
 public:
     using Item::Item;
     ~LeftText() override;
 };
-class TextEdit : public Item {
+class VEXAHOST_API TextEdit : public Item {
 public:
     using Item::Item;
     ~TextEdit() override;
 };
-class IconItem : public Item {
+class VEXAHOST_API IconItem : public Item {
 public:
     using Item::Item;
     ~IconItem() override;
 };
-class PushCheck : public Item {
+class VEXAHOST_API PushCheck : public Item {
 public:
     using Item::Item;
     ~PushCheck() override;
@@ -145,14 +146,14 @@ public:
 private:
     bool checked = false;
 };
-class IconPushCheck : public PushCheck {
+class VEXAHOST_API IconPushCheck : public PushCheck {
 public:
     using PushCheck::PushCheck;
     ~IconPushCheck() override;
 };
 
 // A dialog or palette built from a module's dialog resource.
-class Panel {
+class VEXAHOST_API Panel {
 public:
     Panel(GSResModule resModule, std::int16_t resId, GSResModule iconModule);
     virtual ~Panel();
@@ -196,7 +197,7 @@ private:
     std::vector<PanelObserver*> panelObservers;
 };
 
-class ModalDialog : public Panel {
+class VEXAHOST_API ModalDialog : public Panel {
 public:
     using Panel::Panel;
     ~ModalDialog() override;
@@ -217,7 +218,7 @@ private:
     ModalResponse response = Cancel;
 };
 
-class ModelessBase {
+class VEXAHOST_API ModelessBase {
 public:
     virtual ~ModelessBase();
     void BeginEventProcessing();
@@ -235,7 +236,7 @@ private:
     bool processing = false;
 };
 
-class Palette : public Panel, public ModelessBase {
+class VEXAHOST_API Palette : public Panel, public ModelessBase {
 public:
     Palette(GSResModule resModule, std::int16_t resId, GSResModule iconModule, const GS::Guid& paletteGuid);
     ~Palette() override;
@@ -254,7 +255,7 @@ private:
     GS::Guid guid;
 };
 
-class FileDialog {
+class VEXAHOST_API FileDialog {
 public:
     enum Type : std::int32_t { OpenFile = 1, OpenMultiFile = 2, OpenFolder = 3, Save = 4 };
     explicit FileDialog(Type type);
@@ -275,7 +276,7 @@ private:
     IO::Location selected;
 };
 
-class FolderDialog {
+class VEXAHOST_API FolderDialog {
 public:
     FolderDialog() = default;
     void SetTitle(const GS::UniString& text) { title = text; }
@@ -294,7 +295,7 @@ struct AlertRequest {
 };
 
 // The host application's side of the toolkit: shows what the add-on asks to show.
-class HostUI {
+class VEXAHOST_API HostUI {
 public:
     virtual ~HostUI();
     // Runs a modal dialog: acts on its items until it has a close request.
@@ -308,12 +309,13 @@ public:
 };
 
 // Host side: installs the user interface (nullptr: no interface; modal runs end cancelled at once).
-void SetHostUI(HostUI* ui);
-HostUI* GetHostUI();
+VEXAHOST_API void SetHostUI(HostUI* ui);
+VEXAHOST_API HostUI* GetHostUI();
 
 } // namespace DG
 
 // The host's standard alert; returns the 1-based number of the button chosen (0 without a user interface).
-std::int16_t DGAlert(std::int16_t type, const GS::UniString& title, const GS::UniString& largeText,
-                     const GS::UniString& smallText, const GS::UniString& button1,
-                     const GS::UniString& button2 = {}, const GS::UniString& button3 = {});
+VEXAHOST_API std::int16_t DGAlert(std::int16_t type, const GS::UniString& title,
+                                  const GS::UniString& largeText, const GS::UniString& smallText,
+                                  const GS::UniString& button1, const GS::UniString& button2 = {},
+                                  const GS::UniString& button3 = {});

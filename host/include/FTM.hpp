@@ -2,6 +2,7 @@
 // The host's file type registry: file types are registered once and referred to by TypeID.
 
 #include "GSRoot.hpp"
+#include "HostExport.hpp"
 
 #include <cstdint>
 #include <string>
@@ -31,7 +32,7 @@ private:
 };
 
 // The registry's root group: every file type belongs to it.
-GroupID RootGroup();
+VEXAHOST_API GroupID RootGroup();
 
 struct FileType {
     std::string description;
@@ -40,7 +41,7 @@ struct FileType {
 };
 
 // Every manager works on the one process-wide registry; the name only tells who registered a type.
-class FileTypeManager {
+class VEXAHOST_API FileTypeManager {
 public:
     explicit FileTypeManager(const char* managerName);
 

@@ -1,6 +1,8 @@
 #pragma once
 // The host's base library: error codes, strings, GUIDs, exceptions and observers.
 
+#include "HostExport.hpp"
+
 #include <array>
 #include <compare>
 #include <cstddef>
@@ -21,12 +23,12 @@ inline constexpr GSErrCode APIERR_MISSINGFUNCTION = static_cast<GSErrCode>(0x810
 using GSResModule = std::int32_t;
 inline constexpr GSResModule InvalidResModule = -1;
 
-void BNCopyMemory(void* to, const void* from, std::size_t size);
+VEXAHOST_API void BNCopyMemory(void* to, const void* from, std::size_t size);
 
 namespace GS {
 
 // The host's Unicode string: UTF-16 code units.
-class UniString {
+class VEXAHOST_API UniString {
 public:
     UniString() = default;
     UniString(const char* utf8);
@@ -58,7 +60,7 @@ private:
 };
 
 // The host's GUID. Text form: "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", upper-case hexadecimal.
-class Guid {
+class VEXAHOST_API Guid {
 public:
     Guid() = default;
     explicit Guid(const std::array<std::uint8_t, 16>& bytes) : data(bytes) {}
@@ -80,7 +82,7 @@ private:
 };
 
 // Exception raised by host libraries.
-class GSException : public std::runtime_error {
+class VEXAHOST_API GSException : public std::runtime_error {
 public:
     GSException(const std::string& description, const std::string& message = {},
                 GSErrCode code = APIERR_GENERAL)
@@ -95,7 +97,7 @@ private:
 };
 
 // Base of every host observer interface.
-class EventObserver {
+class VEXAHOST_API EventObserver {
 public:
     virtual ~EventObserver();
 };

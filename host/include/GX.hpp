@@ -3,6 +3,7 @@
 
 #include "FTM.hpp"
 #include "GSRoot.hpp"
+#include "HostExport.hpp"
 #include "IO.hpp"
 
 #include <cstdint>
@@ -10,18 +11,18 @@
 struct GSPixMap;
 
 // Returns nullptr when the size is not positive or memory cannot be had.
-GSPixMap* GXCreateGSPixMap(std::int32_t width, std::int32_t height, double hRes, double vRes,
-                           std::int32_t flags);
-void* GXGetGSPixMapBaseAddr(GSPixMap* pixMap);
-std::int32_t GXGetGSPixMapWidth(const GSPixMap* pixMap);
-std::int32_t GXGetGSPixMapHeight(const GSPixMap* pixMap);
-void GXDeleteGSPixMap(GSPixMap* pixMap);
+VEXAHOST_API GSPixMap* GXCreateGSPixMap(std::int32_t width, std::int32_t height, double hRes, double vRes,
+                                        std::int32_t flags);
+VEXAHOST_API void* GXGetGSPixMapBaseAddr(GSPixMap* pixMap);
+VEXAHOST_API std::int32_t GXGetGSPixMapWidth(const GSPixMap* pixMap);
+VEXAHOST_API std::int32_t GXGetGSPixMapHeight(const GSPixMap* pixMap);
+VEXAHOST_API void GXDeleteGSPixMap(GSPixMap* pixMap);
 
 namespace GX {
 
 class ImageSaveOptions;
 
-class Image {
+class VEXAHOST_API Image {
 public:
     explicit Image(const GSPixMap* pixMap);
     // Writes the image as the file type registered under `type` (PNG is the one the host knows).

@@ -4,6 +4,7 @@
 // add-on makes goes through that copy. A slot left empty answers APIERR_MISSINGFUNCTION.
 
 #include "GSRoot.hpp"
+#include "HostExport.hpp"
 #include "IO.hpp"
 #include "Modeler.hpp"
 #include "ModelerAPI.hpp"
@@ -27,8 +28,8 @@ struct API_Guid {
     friend bool operator==(const API_Guid&, const API_Guid&) = default;
 };
 
-GS::Guid APIGuid2GSGuid(const API_Guid& guid);
-API_Guid GSGuid2APIGuid(const GS::Guid& guid);
+VEXAHOST_API GS::Guid APIGuid2GSGuid(const API_Guid& guid);
+VEXAHOST_API API_Guid GSGuid2APIGuid(const GS::Guid& guid);
 inline constexpr API_Guid APINULLGuid{};
 
 // Element event codes the host reports (the add-on also uses the type for its transfer modes).
@@ -173,34 +174,34 @@ struct API_ProgressRequest {
 
 // ---------------------------------------------------------------- attribute event handlers
 
-class API_IEventHandler {
+class VEXAHOST_API API_IEventHandler {
 public:
     virtual ~API_IEventHandler();
     virtual GS::UniString GetName() const = 0;
     virtual void SetNotifier(class API_IEventNotifier& notifier) = 0;
 };
-class API_IObjectEventHandler : public API_IEventHandler {
+class VEXAHOST_API API_IObjectEventHandler : public API_IEventHandler {
 public:
     ~API_IObjectEventHandler() override;
 };
-class API_IEventNotifier {
+class VEXAHOST_API API_IEventNotifier {
 public:
     virtual ~API_IEventNotifier();
 };
 // The notifier the host hands to handlers it owns.
-class API_AddonEventNotifier : public API_IEventNotifier {
+class VEXAHOST_API API_AddonEventNotifier : public API_IEventNotifier {
 public:
     ~API_AddonEventNotifier() override;
 };
 
-class API_IAttributeEventHandler : public API_IObjectEventHandler {
+class VEXAHOST_API API_IAttributeEventHandler : public API_IObjectEventHandler {
 public:
     ~API_IAttributeEventHandler() override;
     virtual void OnCreated(const std::vector<API_Guid>& attributes) = 0;
     virtual void OnModified(const std::vector<API_Guid>& attributes) = 0;
     virtual void OnDeleted(const std::vector<API_Guid>& attributes) = 0;
 };
-class API_IAttributeFolderEventHandler : public API_IObjectEventHandler {
+class VEXAHOST_API API_IAttributeFolderEventHandler : public API_IObjectEventHandler {
 public:
     ~API_IAttributeFolderEventHandler() override;
     virtual void OnCreated(const std::vector<API_Guid>& folders) = 0;

@@ -3,12 +3,14 @@
 // its check; without one every thread may. A refused call does nothing (a getter answers a default);
 // the check reports it.
 
+#include "HostExport.hpp"
+
 namespace HostThreads {
 
 // True when the calling thread may make `call`.
 using CallCheck = bool (*)(const char* call);
 
-void setCallCheck(CallCheck check);
-bool admits(const char* call);
+VEXAHOST_API void setCallCheck(CallCheck check);
+VEXAHOST_API bool admits(const char* call);
 
 } // namespace HostThreads

@@ -2,6 +2,7 @@
 // The host's file locations.
 
 #include "GSRoot.hpp"
+#include "HostExport.hpp"
 
 #include <filesystem>
 
@@ -19,7 +20,7 @@ private:
 };
 
 // A file-system location (or, for team projects, a URL-like location).
-class Location {
+class VEXAHOST_API Location {
 public:
     Location() = default;
     explicit Location(const GS::UniString& path);

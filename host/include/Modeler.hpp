@@ -2,6 +2,7 @@
 // The host's 3D view: its camera, the sight that owns it, and observers of camera changes.
 
 #include "GSRoot.hpp"
+#include "HostExport.hpp"
 #include "ModelerAPI.hpp"
 
 #include <memory>
@@ -11,7 +12,7 @@
 namespace Modeler {
 
 // A 3D window camera. Coordinates in metres, angles in radians.
-class Camera {
+class VEXAHOST_API Camera {
 public:
     Camera() = default;
     Camera(ModelerAPI::Vertex viewPoint, ModelerAPI::Vertex targetPoint, double rollAngle, double fieldOfView)
@@ -34,7 +35,7 @@ private:
 
 class Sight;
 
-class ISightObserver : public GS::EventObserver {
+class VEXAHOST_API ISightObserver : public GS::EventObserver {
 public:
     ~ISightObserver() override;
     virtual void SourceDestroyed(Sight*) {}
@@ -45,7 +46,7 @@ public:
 };
 
 // The 3D window's view. The host moves the camera; attached observers hear of every change.
-class Sight {
+class VEXAHOST_API Sight {
 public:
     Sight() = default;
     ~Sight();
@@ -71,7 +72,7 @@ private:
 using SightPtr = std::shared_ptr<Sight>;
 
 // Reads attributes (materials, textures) while the host exports a model.
-class IAttributeReader {
+class VEXAHOST_API IAttributeReader {
 public:
     virtual ~IAttributeReader();
 };

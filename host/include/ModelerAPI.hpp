@@ -6,6 +6,7 @@
 // light's direction) are its components along them. Directions are never shifted.
 
 #include "GSRoot.hpp"
+#include "HostExport.hpp"
 
 #include <cstdint>
 #include <map>
@@ -140,7 +141,7 @@ private:
     std::int32_t resolvedIndex = 0;
 };
 
-class Texture {
+class VEXAHOST_API Texture {
 public:
     using ARGBPixel = std::uint32_t;
 
@@ -160,7 +161,7 @@ private:
     const Data::Texture* data = nullptr;
 };
 
-class Material {
+class VEXAHOST_API Material {
 public:
     GS::UniString GetName() const;
     std::int32_t GetType() const;
@@ -178,7 +179,7 @@ private:
     const Data::Material* data = nullptr;
 };
 
-class ConvexPolygon {
+class VEXAHOST_API ConvexPolygon {
 public:
     std::int32_t GetVertexCount() const;
     std::int32_t GetVertexIndex(std::int32_t position) const; // body vertex index
@@ -194,7 +195,7 @@ private:
     const Data::ConvexPolygon* data = nullptr;
 };
 
-class Polygon {
+class VEXAHOST_API Polygon {
 public:
     bool IsInvisible() const;
     void GetMaterial(Material* material) const;
@@ -218,7 +219,7 @@ private:
     const Data::Polygon* data = nullptr;
 };
 
-class MeshBody {
+class VEXAHOST_API MeshBody {
 public:
     std::int32_t GetPolygonCount() const;
     std::int32_t GetVertexCount() const;
@@ -233,7 +234,7 @@ private:
     const Data::MeshBody* data = nullptr;
 };
 
-class Parameter {
+class VEXAHOST_API Parameter {
 public:
     Data::Parameter::Type GetType() const;
     GS::UniString GetStringValue() const;
@@ -245,7 +246,7 @@ private:
     const Data::Parameter* data = nullptr;
 };
 
-class ParameterList {
+class VEXAHOST_API ParameterList {
 public:
     std::int32_t GetParameterCount() const;
     // Throws GS::GSException for an index outside 1..count.
@@ -257,7 +258,7 @@ private:
     const std::vector<Data::Parameter>* data = nullptr;
 };
 
-class Light {
+class VEXAHOST_API Light {
 public:
     enum Type : std::int32_t { SpotLight = 9300, PointLight = 9400 };
 
@@ -275,7 +276,7 @@ private:
     const Data::Light* data = nullptr;
 };
 
-class BaseElemId {
+class VEXAHOST_API BaseElemId {
 public:
     std::uint32_t GenerateHashValue() const;
     const std::string& GetText() const { return text; }
@@ -285,7 +286,7 @@ private:
     std::string text;
 };
 
-class Element {
+class VEXAHOST_API Element {
 public:
     bool IsInvalid() const;
     GS::Guid GetElemGuid() const;
@@ -306,7 +307,7 @@ private:
 };
 
 // The exported 3D model. Holds the host's snapshot; views read from it are valid while the model lives.
-class Model {
+class VEXAHOST_API Model {
 public:
     std::int32_t GetElementCount() const;
     void GetElement(std::int32_t index, Element* element) const;

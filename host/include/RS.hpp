@@ -4,6 +4,7 @@
 // (registerResourceModule); add-ons read them by resource module handle and id.
 
 #include "GSRoot.hpp"
+#include "HostExport.hpp"
 
 #include <cstdint>
 #include <map>
@@ -61,22 +62,23 @@ struct ModuleResources {
 };
 
 // Host side: makes a module's resources readable under a handle; returns the handle.
-GSResModule registerResourceModule(ModuleResources resources);
-void unregisterResourceModule(GSResModule module);
+VEXAHOST_API GSResModule registerResourceModule(ModuleResources resources);
+VEXAHOST_API void unregisterResourceModule(GSResModule module);
 
 // Parses the module resource text (JSON, see docs/resources.md) into ModuleResources.
 // Throws std::runtime_error with a readable message on malformed input.
-ModuleResources parseModuleResources(std::string_view json);
+VEXAHOST_API ModuleResources parseModuleResources(std::string_view json);
 // Moves every resource of `source` into `target` (a module may carry several documents). Throws
 // std::runtime_error, leaving `target` unchanged, when an id is defined in both.
-void mergeModuleResources(ModuleResources& target, ModuleResources source);
+VEXAHOST_API void mergeModuleResources(ModuleResources& target, ModuleResources source);
 
-const ModuleResources* findResourceModule(GSResModule module);
-std::optional<DialogTemplate> loadDialog(GSResModule module, std::int16_t dialogId);
-bool hasIcon(GSResModule module, std::int32_t iconId);
+VEXAHOST_API const ModuleResources* findResourceModule(GSResModule module);
+VEXAHOST_API std::optional<DialogTemplate> loadDialog(GSResModule module, std::int16_t dialogId);
+VEXAHOST_API bool hasIcon(GSResModule module, std::int32_t iconId);
 
 } // namespace RS
 
 // Reads item `index` (1-based) of string list `listId` of `module` into `result`.
 // Returns false (and leaves `result` empty) when the list or the item does not exist.
-bool RSGetIndString(GS::UniString* result, std::int16_t listId, std::int32_t index, GSResModule module);
+VEXAHOST_API bool RSGetIndString(GS::UniString* result, std::int16_t listId, std::int32_t index,
+                                 GSResModule module);

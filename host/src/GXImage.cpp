@@ -73,6 +73,15 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Opens the file by its Unicode name: on Windows a narrow name would be read in the ANSI code page.
+std::FILE* openForWriting(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
 bool isPngType(const FTM::TypeID& type) {
     FTM::FileType fileType;
     if (!FTM::FileTypeManager::GetType(type, &fileType)) {
@@ -104,7 +113,7 @@ GSErrCode Image::WriteToFile(const IO::Location& location, const FTM::TypeID& ty
         return APIERR_GENERAL;
     }
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> file(openForWriting(path));
     if (!file) {
         return APIERR_GENERAL; // missing folder, no permission, ...
     }

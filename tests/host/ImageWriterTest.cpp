@@ -85,7 +85,8 @@ TEST(ImageWriterTest, WritesArgbPixelsAsRgbaPngPixelForPixel) {
     const PixMapPtr pixMap = makePixMap(3, 2, argb);
     ASSERT_NE(pixMap, nullptr);
     test_support::TempFolder folder;
-    const auto path = folder.path() / u8"B\u00E4ume.png";
+    // No Western ANSI code page holds this name: on Windows the writer must open the file by its UTF-16 name.
+    const auto path = folder.path() / u8"J\u00FCrgen \u5F20.png";
 
     const GX::Image image(pixMap.get());
     // The add-on names the file by a host string, as here.
