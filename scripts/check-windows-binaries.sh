@@ -13,7 +13,7 @@ hostdll=$(ls "$bin"/libvexahost*.dll "$bin"/vexahost*.dll 2>/dev/null | head -n1
 status=0
 
 exports() { # the exported names of a PE file, one a line
-    "$objdump" -p "$1" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^.*\] \([^ ]*\)$/\1/p'
+    "$objdump" -p "$1" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | tail -n +2 | sed -n 's/^.*\] \([^ ]*\)$/\1/p'
 }
 imports() { # the DLLs a PE file imports, lower-case
     "$objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u

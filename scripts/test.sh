@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs the tests.
 #   scripts/test.sh           the development configuration (warnings as errors), then the Windows tests
+#                             and the Windows build
 #   scripts/test.sh --windows the Windows tests only: the platform services cross-compiled with
-#                             mingw-w64 and run under wine (scripts/test-windows.sh)
+#                             mingw-w64 and run under wine (scripts/test-windows.sh), then the module
+#                             and the host DLL built for Windows and checked (scripts/build-windows.sh)
 #   scripts/test.sh --asan    the address and undefined-behaviour sanitizer configuration
 #   scripts/test.sh --tsan    the thread sanitizer on the concurrency tests
 set -euo pipefail
@@ -14,7 +16,8 @@ case "${1:-}" in
 --tsan) preset=tsan ;;
 --windows)
     bash scripts/setup.sh --tests
-    exec bash scripts/test-windows.sh
+    bash scripts/test-windows.sh
+    exec bash scripts/build-windows.sh
     ;;
 esac
 
@@ -32,4 +35,5 @@ ctest --preset "$preset" -j "$(nproc)"
 
 if [ "$preset" = dev ]; then
     bash scripts/test-windows.sh
+    bash scripts/build-windows.sh
 fi
