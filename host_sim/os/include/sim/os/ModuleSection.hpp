@@ -30,8 +30,8 @@ struct ModuleSectionRead {
 };
 
 // The content of the section named `name` (ELF: the section header's name; PE: the section table's name,
-// long names through the image's string table). PE sections are cut to their virtual size, so the file
-// alignment's padding is not part of the content.
+// long names through the image's string table). PE sections are cut to their virtual size: the file
+// alignment's padding is not part of the content, the zeros up to the section's own alignment are.
 ModuleSectionRead readModuleSection(const std::filesystem::path& file, std::string_view name);
 
 } // namespace sim::os
