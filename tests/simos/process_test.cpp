@@ -2,10 +2,13 @@
 
 #include "simos_test_support.hpp"
 
+#include "sim/os/Allocation.hpp"
 #include "sim/os/Process.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -33,6 +36,15 @@ TEST(ProcessTest, ThreadsHaveNumbersOfTheirOwn) {
 
 TEST(ProcessTest, TheMachineHasMemory) {
     EXPECT_GT(sim::os::physicalMemoryBytes(), std::uint64_t{16} << 20);
+}
+
+TEST(ProcessTest, ABlockTakesAtLeastWhatWasAskedFor) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{1} << 20}) {
+        const std::unique_ptr<void, decltype(&std::free)> block(std::malloc(size), &std::free);
+        ASSERT_NE(block, nullptr);
+        EXPECT_GE(sim::os::usableSize(block.get()), size);
+        EXPECT_LT(sim::os::usableSize(block.get()), size + 4096) << "the block's own size, not the heap's";
+    }
 }
 
 } // namespace
