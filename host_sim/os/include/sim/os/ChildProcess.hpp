@@ -17,7 +17,7 @@ class ChildProcess {
 public:
     // Starts `argv[0]` (a path; UTF-8) with `argv`; standard output and error go to `output` (created or
     // truncated), standard input reads nothing. Throws std::system_error ("cannot start PROGRAM: why")
-    // when it cannot be started.
+    // when it cannot be started, std::invalid_argument for an empty `argv`.
     ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& output);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
