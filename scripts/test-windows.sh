@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-compiles the platform services' Windows implementation with their tests (tests/windows) and runs
-# the test program under wine, in a private wine prefix inside the build folder, without a display.
-# Extra arguments go to the test program (e.g. --gtest_filter=Win32*). The last line printed is the
-# test program's summary; the exit status is the test program's.
+# Cross-compiles the Windows implementations of the add-on's platform services and of the simulated host's
+# operating-system seams with their tests (tests/windows) and runs the test programs (test_platform,
+# test_simos) under wine, in a private wine prefix inside the build folder, without a display. Extra
+# arguments go to each test program (e.g. --gtest_filter=Win32*). Each program's summary ends its part of
+# the output; the exit status is the first failing program's, else 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,10 +44,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 status=0
-"$wine" "$build/test_platform.exe" "$@" 2>"$build/wine-stderr.log" || status=$?
-"$wineserver" -w >/dev/null 2>&1 || true
-# Test failures end with the summary; anything else (a crash, a missing DLL) shows wine's messages.
-if [ "$status" -gt 1 ]; then
-    cat "$build/wine-stderr.log" >&2
-fi
+for program in test_platform test_simos; do
+    result=0
+    "$wine" "$build/$program.exe" "$@" 2>"$build/wine-stderr-$program.log" || result=$?
+    "$wineserver" -w >/dev/null 2>&1 || true
+    # Test failures end with the summary; anything else (a crash, a missing DLL) shows wine's messages.
+    if [ "$result" -gt 1 ]; then
+        cat "$build/wine-stderr-$program.log" >&2
+    fi
+    if [ "$status" -eq 0 ]; then
+        status=$result
+    fi
+done
 exit "$status"

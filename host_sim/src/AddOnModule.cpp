@@ -1,43 +1,34 @@
 #include "sim/AddOnModule.hpp"
 
 #include "sim/HostError.hpp"
-
-#include <dlfcn.h>
+#include "sim/os/Utf8Path.hpp"
 
 namespace sim {
 
-void AddOnModule::LibraryCloser::operator()(void* handle) const {
-    if (handle != nullptr) {
-        dlclose(handle);
-    }
-}
-
 AddOnModule AddOnModule::load(const std::filesystem::path& file) {
     AddOnModule module;
-    module.moduleName = file.string();
+    module.moduleName = os::utf8Of(file);
     module.file = file;
-    dlerror();
-    module.library.reset(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
+    const std::string& name = module.moduleName;
+    std::string error;
+    module.library = os::loadLibraryFile(file, error);
     if (module.library == nullptr) {
-        const char* error = dlerror();
-        throw HostError("cannot load the add-on " + file.string() + ": " +
-                        (error != nullptr ? error : "unknown error"));
+        throw HostError("cannot load the add-on " + name + ": " + error);
     }
-    module.getExported =
-        reinterpret_cast<GetExportedFuncAddrsProc>(dlsym(module.library.get(), GetExportedFuncAddrsName));
-    module.setImported =
-        reinterpret_cast<SetImportedFuncAddrsProc>(dlsym(module.library.get(), SetImportedFuncAddrsName));
+    module.getExported = reinterpret_cast<GetExportedFuncAddrsProc>(
+        os::findSymbol(module.library.get(), GetExportedFuncAddrsName));
+    module.setImported = reinterpret_cast<SetImportedFuncAddrsProc>(
+        os::findSymbol(module.library.get(), SetImportedFuncAddrsName));
     if (module.getExported == nullptr || module.setImported == nullptr) {
-        throw HostError("the module " + file.string() + " does not export " + GetExportedFuncAddrsName +
-                        " and " + SetImportedFuncAddrsName);
+        throw HostError("the module " + name + " does not export " + GetExportedFuncAddrsName + " and " +
+                        SetImportedFuncAddrsName);
     }
     try {
         module.moduleResources = mergeResourceDocuments(readResourceSection(file));
     } catch (const HostError& e) {
         const std::string reason = e.what();
         // readResourceSection names the file itself; the documents' reader does not.
-        throw HostError(reason.find(file.string()) != std::string::npos ? reason
-                                                                        : file.string() + ": " + reason);
+        throw HostError(reason.find(name) != std::string::npos ? reason : name + ": " + reason);
     }
     return module;
 }
@@ -59,13 +50,8 @@ bool AddOnModule::unload() {
     library.reset();
     getExported = nullptr;
     setImported = nullptr;
-    // Ask without loading whether the loader still holds the module.
-    void* still = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (still != nullptr) {
-        dlclose(still);
-        return false;
-    }
-    return true;
+    // Asked without loading whether the loader still holds the module.
+    return !os::isLibraryFileLoaded(file);
 }
 
 } // namespace sim

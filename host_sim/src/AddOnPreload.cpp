@@ -1,13 +1,15 @@
 #include "AddOnPreload.hpp"
 
-#include <dlfcn.h>
-
+#include <string>
 #include <utility>
 
 namespace sim {
 
 AddOnPreload::AddOnPreload(std::filesystem::path module) : module_(std::move(module)) {
-    helper_ = std::thread([this] { handle_ = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL); });
+    helper_ = std::thread([this] {
+        std::string ignored; // the host's own load reports why a module cannot be loaded
+        library_ = os::loadLibraryFile(module_, ignored);
+    });
 }
 
 AddOnPreload::~AddOnPreload() {
@@ -22,9 +24,7 @@ void AddOnPreload::wait() {
 
 void AddOnPreload::release() {
     wait();
-    if (handle_ != nullptr) {
-        dlclose(std::exchange(handle_, nullptr));
-    }
+    library_.reset();
 }
 
 } // namespace sim

@@ -5,6 +5,8 @@
 // Nothing of the add-on is called here: its entry points are looked up and called by the host's load,
 // on the main thread, as before.
 
+#include "sim/os/Library.hpp"
+
 #include <filesystem>
 #include <thread>
 
@@ -27,7 +29,7 @@ public:
 
 private:
     std::filesystem::path module_;
-    void* handle_ = nullptr; // written by the helper, read after it is joined
+    os::Library library_; // written by the helper, read after it is joined
     std::thread helper_;
 };
 

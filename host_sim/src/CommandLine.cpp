@@ -9,11 +9,13 @@
 #include "sim/Scenario.hpp"
 #include "sim/ScenarioRunner.hpp"
 #include "sim/Snapshot.hpp"
+#include "sim/os/Environment.hpp"
+#include "sim/os/Process.hpp"
+#include "sim/os/TempFolder.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -101,22 +103,22 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, st
                 return std::nullopt;
             }
             if (flag == "--scene") {
-                args.scene = *v;
+                args.scene = os::pathFromUtf8(*v);
                 haveScene = true;
             } else if (flag == "--script") {
                 args.script = *v;
             } else if (flag == "--addon") {
-                args.addOn = fs::path(*v);
+                args.addOn = os::pathFromUtf8(*v);
             } else if (flag == "--renderer-config") {
-                args.rendererConfig = fs::path(*v);
+                args.rendererConfig = os::pathFromUtf8(*v);
             } else if (flag == "--save-file") {
-                args.saveFile = fs::path(*v);
+                args.saveFile = os::pathFromUtf8(*v);
             } else if (flag == "--folder") {
-                args.folder = fs::path(*v);
+                args.folder = os::pathFromUtf8(*v);
             } else if (flag == "--transcript") {
-                args.transcript = fs::path(*v);
+                args.transcript = os::pathFromUtf8(*v);
             } else if (flag == "--snapshot") {
-                args.snapshot = fs::path(*v);
+                args.snapshot = os::pathFromUtf8(*v);
                 args.preview = true;
             } else {
                 args.emptySlots.push_back(*v);
@@ -134,9 +136,9 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& argv, st
 }
 
 fs::path defaultAddOnPath() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return (error ? fs::current_path() : self.parent_path()) / "VexaSync" / "VexaC" / "vexac_28_en.apx";
+    const fs::path self = os::executablePath();
+    return (self.empty() ? fs::current_path() : self.parent_path()) / "VexaSync" / "VexaC" /
+           "vexac_28_en.apx";
 }
 
 Scenario readScenario(const std::optional<std::string>& script) {
@@ -194,23 +196,10 @@ std::string rendererConfigProblem() {
 // The fake services, when asked for, with the update answer of the script's first "services update"
 // line (the add-on asks once, while it loads). The add-on reads their addresses from the services file
 // named by VEXAC_SERVICES and opens web addresses through the recording opener first on PATH.
-// The fake services' files when the scenario runner gave no scratch folder: a private folder of the
-// run's own, removed when the run ends.
-struct ServicesScratch {
-    fs::path path;
-    ServicesScratch() = default;
-    ServicesScratch(const ServicesScratch&) = delete;
-    ServicesScratch& operator=(const ServicesScratch&) = delete;
-    ~ServicesScratch() {
-        if (!path.empty()) {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    }
-};
-
+// The fake services' files go to the scenario runner's scratch folder, else to a private folder of the
+// run's own (`scratchFolder`), removed when the run ends.
 std::unique_ptr<FakeServices> startFakeServices(const Arguments& args, const Scenario& scenario,
-                                                ServicesScratch& scratchFolder) {
+                                                std::optional<os::TempFolder>& scratchFolder) {
     std::optional<UpdateAnswer> answer;
     for (const Step& step : scenario.steps) {
         if (const auto* update = std::get_if<step::ServicesUpdate>(&step.action)) {
@@ -222,23 +211,23 @@ std::unique_ptr<FakeServices> startFakeServices(const Arguments& args, const Sce
         return nullptr;
     }
     fs::path folder;
-    if (const char* scratch = std::getenv("SCENARIO_TMP"); scratch != nullptr && scratch[0] != '\0') {
-        folder = fs::path(scratch) / "services";
+    if (const std::optional<std::string> scratch = os::environmentVariable("SCENARIO_TMP");
+        scratch && !scratch->empty()) {
+        folder = os::pathFromUtf8(*scratch) / "services";
     } else {
-        std::string pattern = (fs::temp_directory_path() / "vexac-sim-services-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        scratchFolder = os::TempFolder::create("vexac-sim-services-");
+        if (!scratchFolder) {
             throw std::runtime_error("cannot create a folder for the fake services in " +
-                                     fs::temp_directory_path().string());
+                                     os::utf8Of(os::systemTempFolder()));
         }
-        scratchFolder.path = pattern;
-        folder = scratchFolder.path;
+        folder = scratchFolder->path();
     }
     auto services = std::make_unique<FakeServices>(folder, answer.value_or(UpdateAnswer{}));
-    ::setenv("VEXAC_SERVICES", services->servicesFile().c_str(), 1);
-    const char* path = std::getenv("PATH");
-    const std::string searchPath = services->openerFolder().string() +
-                                   (path != nullptr && path[0] != '\0' ? ":" + std::string(path) : "");
-    ::setenv("PATH", searchPath.c_str(), 1);
+    os::setEnvironmentVariable("VEXAC_SERVICES", os::utf8Of(services->servicesFile()));
+    const std::optional<std::string> path = os::environmentVariable("PATH");
+    const std::string searchPath = os::utf8Of(services->openerFolder()) +
+                                   (path && !path->empty() ? os::kPathListSeparator + *path : std::string());
+    os::setEnvironmentVariable("PATH", searchPath);
     return services;
 }
 
@@ -261,11 +250,11 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     if (args.transcript) {
         detail::requireWritableFile(*args.transcript, "transcript file");
     }
-    ServicesScratch servicesScratch;
+    std::optional<os::TempFolder> servicesScratch;
     const std::unique_ptr<FakeServices> services = startFakeServices(args, scenario, servicesScratch);
     if (args.rendererConfig) {
         checkRendererConfig(*args.rendererConfig);
-        ::setenv("VEXA_STANDIN_CONFIG", fs::absolute(*args.rendererConfig).c_str(), 1);
+        os::setEnvironmentVariable("VEXA_STANDIN_CONFIG", os::utf8Of(fs::absolute(*args.rendererConfig)));
     }
     HostOptions options;
     options.echo = args.quiet ? nullptr : &out;

@@ -1,6 +1,6 @@
 #include "ImportMemoryBudget.hpp"
 
-#include <malloc.h>
+#include "sim/os/Allocation.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,7 +40,7 @@ void* allocate(std::size_t size) {
         handler();
     }
     if (budget.active) {
-        budget.held += static_cast<std::int64_t>(::malloc_usable_size(block));
+        budget.held += static_cast<std::int64_t>(os::usableSize(block));
     }
     return block;
 }
@@ -58,7 +58,7 @@ void release(void* block) noexcept {
         return;
     }
     if (budget.active) {
-        budget.held -= static_cast<std::int64_t>(::malloc_usable_size(block));
+        budget.held -= static_cast<std::int64_t>(os::usableSize(block));
     }
     std::free(block);
 }

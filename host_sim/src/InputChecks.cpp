@@ -3,17 +3,17 @@
 #include "InputChecks.hpp"
 #include "scene_json_reader.hpp"
 
+#include "sim/os/Files.hpp"
+#include "sim/os/Process.hpp"
+#include "sim/os/Utf8Path.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <istream>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace sim {
@@ -32,12 +32,8 @@ std::uint64_t detail::sceneMemoryLimit() {
     if (const std::uint64_t set = memoryLimitOverride.load(); set != 0) {
         return set;
     }
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) {
-        return std::uint64_t{1} << 30;
-    }
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4;
+    const std::uint64_t memory = os::physicalMemoryBytes();
+    return memory == 0 ? std::uint64_t{1} << 30 : memory / 4;
 }
 
 } // namespace sim
@@ -54,49 +50,41 @@ using Json = nlohmann::json;
 constexpr std::size_t kMaxQuotedError = 300;
 constexpr std::size_t kMaxExcerpt = 60;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
-
-std::string kindOfFile(mode_t mode) {
-    if (S_ISDIR(mode)) {
+std::string kindOfFile(os::FileKind kind) {
+    switch (kind) {
+    case os::FileKind::Directory:
         return "a directory";
-    }
-    if (S_ISFIFO(mode)) {
+    case os::FileKind::Fifo:
         return "a FIFO";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    case os::FileKind::Device:
         return "a device";
-    }
-    if (S_ISSOCK(mode)) {
+    case os::FileKind::Socket:
         return "a socket";
+    case os::FileKind::Regular:
+    case os::FileKind::Other:
+        break;
     }
     return "not a regular file";
 }
 
-[[noreturn]] void refuseKind(const fs::path& file, std::string_view what, mode_t mode) {
-    const std::string kind = kindOfFile(mode);
-    throw std::runtime_error(std::string(what) + " " + file.string() + ": " +
-                             (kind == "not a regular file" ? kind : "is " + kind + ", not a regular file"));
+[[noreturn]] void refuseKind(const fs::path& file, std::string_view what, os::FileKind kind) {
+    const std::string text = kindOfFile(kind);
+    throw std::runtime_error(std::string(what) + " " + os::utf8Of(file) + ": " +
+                             (text == "not a regular file" ? text : "is " + text + ", not a regular file"));
+}
+
+// What `file` names when something is there; nothing when there is nothing to look at.
+std::optional<os::FileKind> existingKind(const fs::path& file) {
+    os::FileStatus status;
+    if (os::statusOf(file, status)) {
+        return std::nullopt;
+    }
+    return status.kind;
 }
 
 [[noreturn]] void refuseSize(const fs::path& file, std::string_view what, std::uintmax_t size,
                              std::uintmax_t limit) {
-    throw std::runtime_error(std::string(what) + " " + file.string() + ": " + std::to_string(size) +
+    throw std::runtime_error(std::string(what) + " " + os::utf8Of(file) + ": " + std::to_string(size) +
                              " bytes, more than the limit of " + std::to_string(limit));
 }
 
@@ -134,50 +122,43 @@ struct TooDeep {};
 } // namespace
 
 void requireRegularFile(const fs::path& file, std::string_view what) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
-        throw std::runtime_error(std::string(what) + " " + file.string() + ": " + std::strerror(errno));
+    os::FileStatus status;
+    if (const std::error_code error = os::statusOf(file, status)) {
+        throw std::runtime_error(std::string(what) + " " + os::utf8Of(file) + ": " + error.message());
     }
-    if (!S_ISREG(info.st_mode)) {
-        refuseKind(file, what, info.st_mode);
+    if (status.kind != os::FileKind::Regular) {
+        refuseKind(file, what, status.kind);
     }
 }
 
 std::string readRegularFile(const fs::path& file, std::uintmax_t maxBytes, std::string_view what) {
-    // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked on the open
-    // file, not on the name.
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw std::runtime_error("cannot open " + std::string(what) + " " + file.string() + ": " +
-                                 std::strerror(errno));
+    // Opened without blocking on a FIFO that has no writer; the type is checked on the open file, not on
+    // the name.
+    std::error_code error;
+    os::OpenFile opened = os::OpenFile::forReading(file, error);
+    os::FileStatus status;
+    if (error || (error = opened.status(status))) {
+        throw std::runtime_error("cannot open " + std::string(what) + " " + os::utf8Of(file) + ": " +
+                                 error.message());
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw std::runtime_error("cannot open " + std::string(what) + " " + file.string() + ": " +
-                                 std::strerror(errno));
+    if (status.kind != os::FileKind::Regular) {
+        refuseKind(file, what, status.kind);
     }
-    if (!S_ISREG(info.st_mode)) {
-        refuseKind(file, what, info.st_mode);
+    if (status.size > maxBytes) {
+        refuseSize(file, what, status.size, maxBytes);
     }
-    const auto size = static_cast<std::uintmax_t>(info.st_size);
-    if (size > maxBytes) {
-        refuseSize(file, what, size, maxBytes);
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::string bytes(static_cast<std::size_t>(status.size), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw std::runtime_error("cannot read " + std::string(what) + " " + file.string() + ": " +
-                                     std::strerror(errno));
+        const std::size_t n = opened.read(bytes.data() + done, bytes.size() - done, error);
+        if (error) {
+            throw std::runtime_error("cannot read " + std::string(what) + " " + os::utf8Of(file) + ": " +
+                                     error.message());
         }
         if (n == 0) {
             break; // the file shrank meanwhile
         }
-        done += static_cast<std::size_t>(n);
+        done += n;
     }
     bytes.resize(done);
     return bytes;
@@ -185,53 +166,49 @@ std::string readRegularFile(const fs::path& file, std::uintmax_t maxBytes, std::
 
 namespace {
 
-// Opens for writing without blocking on a FIFO that has no reader (ENXIO) and refuses whatever is not a
-// regular file once open.
-FileDescriptor openForWriting(const fs::path& file, std::string_view what, int extraFlags) {
-    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | extraFlags, 0666));
-    if (fd.get() < 0) {
-        const int error = errno;
-        struct stat info {};
-        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            refuseKind(file, what, info.st_mode);
+// Opens for writing without blocking on a FIFO that has no reader and refuses whatever is not a regular
+// file once open.
+os::OpenFile openForWriting(const fs::path& file, std::string_view what, bool truncate) {
+    std::error_code error;
+    os::OpenFile opened = os::OpenFile::forWriting(file, truncate, error);
+    if (error) {
+        if (const std::optional<os::FileKind> kind = existingKind(file);
+            kind && *kind != os::FileKind::Regular) {
+            refuseKind(file, what, *kind);
         }
-        throw std::runtime_error("cannot write " + std::string(what) + " " + file.string() + ": " +
-                                 std::strerror(error));
+        throw std::runtime_error("cannot write " + std::string(what) + " " + os::utf8Of(file) + ": " +
+                                 error.message());
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        refuseKind(file, what, info.st_mode);
+    os::FileStatus status;
+    if (opened.status(status) || status.kind != os::FileKind::Regular) {
+        refuseKind(file, what, status.kind);
     }
-    return fd;
+    return opened;
 }
 
 } // namespace
 
 void requireWritableFile(const fs::path& file, std::string_view what) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        refuseKind(file, what, info.st_mode); // before opening: a device would take the open
+    if (const std::optional<os::FileKind> kind = existingKind(file); kind && *kind != os::FileKind::Regular) {
+        refuseKind(file, what, *kind); // before opening: a device would take the open
     }
-    openForWriting(file, what, 0);
+    openForWriting(file, what, false);
 }
 
 void writeRegularFile(const fs::path& file, std::string_view text, std::string_view what) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        refuseKind(file, what, info.st_mode);
+    if (const std::optional<os::FileKind> kind = existingKind(file); kind && *kind != os::FileKind::Regular) {
+        refuseKind(file, what, *kind);
     }
-    FileDescriptor fd = openForWriting(file, what, O_TRUNC);
+    os::OpenFile opened = openForWriting(file, what, true);
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
+        std::error_code error;
+        const std::size_t n = opened.write(text.data() + done, text.size() - done, error);
+        if (error) {
+            throw std::runtime_error("cannot write " + std::string(what) + " " + os::utf8Of(file) + ": " +
+                                     error.message());
         }
-        if (n <= 0) {
-            throw std::runtime_error("cannot write " + std::string(what) + " " + file.string() + ": " +
-                                     std::strerror(n < 0 ? errno : ENOSPC));
-        }
-        done += static_cast<std::size_t>(n);
+        done += n;
     }
 }
 

@@ -1,8 +1,9 @@
 // Splitting scenario lines into words.
 
 #include "sim/Scenario.hpp"
+#include "sim/os/Environment.hpp"
 
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace sim {
@@ -23,11 +24,11 @@ std::string expandVariables(std::string_view text) {
                 bad("unterminated ${...}");
             }
             const std::string name(text.substr(i + 2, close - i - 2));
-            const char* value = std::getenv(name.c_str());
-            if (value == nullptr) {
+            const std::optional<std::string> value = os::environmentVariable(name);
+            if (!value) {
                 bad("the environment variable " + name + " is not set");
             }
-            out += value;
+            out += *value;
             i = close;
         } else {
             out += text[i];

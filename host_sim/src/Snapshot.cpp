@@ -1,17 +1,19 @@
 #include "sim/Snapshot.hpp"
 
-#include "ChildProcess.hpp"
 #include "PngCrop.hpp"
 #include "TempFolder.hpp"
 #include "sim/HostError.hpp"
+#include "sim/os/ChildProcess.hpp"
+#include "sim/os/Environment.hpp"
+#include "sim/os/Process.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
 
 namespace sim {
@@ -44,9 +46,14 @@ std::string runBrowser(std::vector<std::string> argv, const std::vector<std::str
                        const BrowserOptions& options) {
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(address);
-    ChildProcess browser(argv, outputFile);
-    const std::optional<int> status =
-        browser.waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(options.limit));
+    const std::optional<int> status = [&] {
+        try {
+            os::ChildProcess browser(argv, outputFile);
+            return browser.waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(options.limit));
+        } catch (const std::system_error& e) {
+            throw HostError(e.what());
+        }
+    }();
     std::string output = readFile(outputFile);
     if (!status) {
         throw HostError("chromium did not finish within " + std::to_string(options.limit.count()) +
@@ -99,7 +106,7 @@ std::pair<PreviewPage, int> settledPage(const fs::path& chromium, const fs::path
                                         const fs::path& outputFile, const BrowserOptions& options) {
     PreviewPage page;
     for (const int budget : kBudgetsMs) {
-        const auto argv = browserArguments(chromium, profile, options, budget, ::geteuid() == 0);
+        const auto argv = browserArguments(chromium, profile, options, budget, os::runsAsSuperuser());
         // --dump-dom writes the DOM to standard output; the messages go to the same file, after it or
         // before it, so the DOM is looked for by its tags.
         page = pageOf(runBrowser(argv, {"--dump-dom"}, address, outputFile, options));
@@ -119,7 +126,7 @@ std::pair<PreviewPage, int> settledPage(const fs::path& chromium, const fs::path
 
 std::vector<std::string> browserArguments(const fs::path& chromium, const fs::path& profile,
                                           const BrowserOptions& options, int budgetMs, bool asRoot) {
-    std::vector<std::string> argv{chromium.string(), "--headless=new"};
+    std::vector<std::string> argv{os::utf8Of(chromium), "--headless=new"};
     // Chromium refuses to start as root with its sandbox on. A user's browser keeps the sandbox: it
     // works without root and protects the user.
     if (asRoot) {
@@ -127,7 +134,7 @@ std::vector<std::string> browserArguments(const fs::path& chromium, const fs::pa
     }
     for (std::string argument :
          {std::string("--use-angle=swiftshader"), // WebGL without a display or a GPU: software rendering
-          std::string("--enable-unsafe-swiftshader"), "--user-data-dir=" + profile.string(),
+          std::string("--enable-unsafe-swiftshader"), "--user-data-dir=" + os::utf8Of(profile),
           std::string("--no-first-run"), std::string("--no-default-browser-check"),
           std::string("--disable-extensions"), std::string("--disable-sync"),
           std::string("--disable-background-networking"), std::string("--disable-component-update"),
@@ -142,17 +149,16 @@ std::vector<std::string> browserArguments(const fs::path& chromium, const fs::pa
 }
 
 std::optional<fs::path> findChromium() {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
+    const std::optional<std::string> path = os::environmentVariable("PATH");
+    std::stringstream folders(path ? *path : "/usr/bin:/bin");
     std::string folder;
-    while (std::getline(folders, folder, ':')) {
+    while (std::getline(folders, folder, os::kPathListSeparator)) {
         if (folder.empty()) {
             continue;
         }
         for (const char* name : {"chromium", "chromium-browser"}) {
-            const fs::path candidate = fs::path(folder) / name;
-            std::error_code error;
-            if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
+            const fs::path candidate = os::pathFromUtf8(folder) / (std::string(name) + os::kExecutableSuffix);
+            if (os::isExecutableFile(candidate)) {
                 return candidate;
             }
         }
@@ -184,8 +190,8 @@ PreviewPage snapshotPreview(const std::string& address, std::uint64_t scene, con
     // The picture is taken into the private folder and then copied: the browser never writes to a path
     // of the scenario's choosing on its own.
     const fs::path picture = work.path() / "snapshot.png";
-    runBrowser(browserArguments(*chromium, profile, options, budget, ::geteuid() == 0),
-               {"--screenshot=" + picture.string()}, address, log, options);
+    runBrowser(browserArguments(*chromium, profile, options, budget, os::runsAsSuperuser()),
+               {"--screenshot=" + os::utf8Of(picture)}, address, log, options);
     std::error_code error;
     if (!fs::is_regular_file(picture, error) || fs::file_size(picture, error) == 0) {
         throw HostError("chromium took no picture of the preview page: " + tail(readFile(log)));

@@ -1,28 +1,25 @@
 #include "TempFolder.hpp"
 
 #include "sim/HostError.hpp"
+#include "sim/os/Utf8Path.hpp"
 
-#include <cstdlib>
-#include <vector>
+#include <optional>
+#include <utility>
 
 namespace sim {
 
-TempFolder::TempFolder(const std::string& prefix) {
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    std::string pattern = ((error ? std::filesystem::path("/tmp") : base) / (prefix + "XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkdtemp makes the folder readable by its owner only.
-    if (::mkdtemp(buffer.data()) == nullptr) {
-        throw HostError("cannot create a temporary folder in " + base.string());
+namespace {
+
+os::TempFolder createTempFolder(const std::string& prefix) {
+    std::optional<os::TempFolder> folder = os::TempFolder::create(prefix);
+    if (!folder) {
+        throw HostError("cannot create a temporary folder in " + os::utf8Of(os::systemTempFolder()));
     }
-    path_ = buffer.data();
+    return std::move(*folder);
 }
 
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+} // namespace
+
+TempFolder::TempFolder(const std::string& prefix) : folder_(createTempFolder(prefix)) {}
 
 } // namespace sim

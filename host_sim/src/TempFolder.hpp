@@ -1,6 +1,8 @@
 #pragma once
 // A private folder under the system's temporary folder, removed with everything in it when the object
-// goes.
+// goes (sim::os::TempFolder, for callers that report a failure as a HostError).
+
+#include "sim/os/TempFolder.hpp"
 
 #include <filesystem>
 #include <string>
@@ -11,14 +13,11 @@ class TempFolder {
 public:
     // Throws HostError when it cannot be created.
     explicit TempFolder(const std::string& prefix);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
 private:
-    std::filesystem::path path_;
+    os::TempFolder folder_;
 };
 
 } // namespace sim

@@ -1,10 +1,10 @@
 #include "sim/TextUtil.hpp"
+#include "sim/os/Process.hpp"
 
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace sim {
 
@@ -114,7 +114,7 @@ std::string pointText(double x, double y, double z) {
 std::string callingThreadText() {
     static std::atomic<int> nextNumber{1};
     thread_local const int number = nextNumber.fetch_add(1);
-    return "thread " + std::to_string(number) + " (tid " + std::to_string(::gettid()) + ")";
+    return "thread " + std::to_string(number) + " (tid " + std::to_string(os::currentThreadId()) + ")";
 }
 
 } // namespace sim

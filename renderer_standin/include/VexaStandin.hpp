@@ -3,7 +3,7 @@
 // journal, session state, passes, faults, configuration and reset, through the VexaStandin_* functions
 // looked up at run time, so the test binary never links the library the add-on loads itself.
 
-#include <dlfcn.h>
+#include "sim/os/Library.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -12,7 +12,11 @@
 
 namespace vexa_standin {
 
+#ifdef _WIN32
+inline constexpr const char* kLibraryName = "vexaplugin.dll";
+#else
 inline constexpr const char* kLibraryName = "libvexaplugin.so";
+#endif
 
 // The stand-in when the process has loaded it already (the add-on loads it on its first renderer call),
 // else nullptr: this never loads it. The handle is kept once found: the stand-in is never unloaded.
@@ -20,7 +24,7 @@ inline void* loadedLibrary() {
     static std::atomic<void*> found{nullptr};
     void* handle = found.load();
     if (handle == nullptr) {
-        handle = dlopen(kLibraryName, RTLD_NOW | RTLD_NOLOAD);
+        handle = sim::os::loadedLibraryNamed(kLibraryName);
         if (handle != nullptr) {
             found.store(handle);
         }
@@ -34,7 +38,7 @@ inline void* library() {
     if (void* loaded = loadedLibrary(); loaded != nullptr) {
         return loaded;
     }
-    void* handle = dlopen(kLibraryName, RTLD_NOW);
+    void* handle = sim::os::loadLibraryNamed(kLibraryName);
     if (handle == nullptr) {
         throw std::runtime_error(std::string("the renderer stand-in ") + kLibraryName + " cannot be loaded");
     }
@@ -42,7 +46,7 @@ inline void* library() {
 }
 
 template <class Function> Function functionIn(void* handle, const char* name) {
-    void* address = dlsym(handle, name);
+    void* address = sim::os::findSymbol(handle, name);
     if (address == nullptr) {
         throw std::runtime_error(std::string("the renderer stand-in does not export ") + name);
     }

@@ -1,8 +1,8 @@
 #include "Preview.hpp"
 
-#include <dlfcn.h>
-
 #include <nlohmann/json.hpp>
+
+#include "sim/os/Library.hpp"
 
 #include "PreviewView.hpp"
 
@@ -16,16 +16,13 @@ Preview::~Preview() {
 }
 
 namespace {
-// An object of this library: dladdr names the file it was loaded from.
+// An object of this library: the loader names the file it was loaded from.
 const char kThisLibrary = 0;
 } // namespace
 
 std::filesystem::path Preview::pageFolder() {
-    Dl_info info{};
-    if (::dladdr(&kThisLibrary, &info) == 0 || info.dli_fname == nullptr) {
-        return std::filesystem::path("preview");
-    }
-    return std::filesystem::path(info.dli_fname).parent_path() / "preview";
+    const std::filesystem::path library = sim::os::libraryFileOf(&kThisLibrary);
+    return library.empty() ? std::filesystem::path("preview") : library.parent_path() / "preview";
 }
 
 bool Preview::start() {

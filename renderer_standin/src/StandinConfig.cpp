@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "sim/os/Clock.hpp"
+#include "sim/os/Environment.hpp"
+#include "sim/os/TempFolder.hpp"
+#include "sim/os/UserFolders.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 namespace standin {
 namespace fs = std::filesystem;
@@ -30,17 +34,8 @@ StandinConfig defaultConfig() {
     StandinConfig config;
     // The user's own state folder, as the real library keeps its logs per user: a folder shared by all
     // users (and by concurrent test processes) would mix their logs.
-    const char* stateHome = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    if (stateHome != nullptr && fs::path(stateHome).is_absolute()) {
-        config.logFolder = fs::path(stateHome) / "vexa_logs";
-    } else if (home != nullptr && fs::path(home).is_absolute()) {
-        config.logFolder = fs::path(home) / ".local" / "state" / "vexa_logs";
-    } else {
-        std::error_code error;
-        const auto temp = fs::temp_directory_path(error);
-        config.logFolder = (error ? fs::path("/tmp") : temp) / "vexa_logs";
-    }
+    const fs::path stateFolder = sim::os::userStateFolder();
+    config.logFolder = (stateFolder.empty() ? sim::os::systemTempFolder() : stateFolder) / "vexa_logs";
     return config;
 }
 
@@ -91,7 +86,7 @@ std::string readText(const nlohmann::json& value, const char* key) {
 }
 
 fs::path readPath(const nlohmann::json& value, const char* key, const fs::path& baseFolder) {
-    const fs::path path = fs::path(readText(value, key));
+    const fs::path path = sim::os::pathFromUtf8(readText(value, key));
     return path.empty() || path.is_absolute() ? path : baseFolder / path;
 }
 
@@ -228,8 +223,7 @@ bool isAcceptedInstallation(const StandinConfig& config, std::string_view folder
 ConfigSource::ConfigSource(ErrorReporter reportError) : reportError_(std::move(reportError)) {}
 
 std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareContent, bool force) {
-    const char* variable = std::getenv(kConfigVariable);
-    const std::string path = variable == nullptr ? std::string{} : std::string{variable};
+    const std::string path = sim::os::environmentVariable(kConfigVariable).value_or(std::string{});
     // Content calls come by the hundred thousand in a pass: they look at an unchanged file name's time
     // stamp only now and then. Status calls always do.
     const auto now = std::chrono::steady_clock::now();
@@ -240,9 +234,9 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
     FileStamp stamp;
     if (!path.empty()) {
         std::error_code error;
-        stamp.modified = fs::last_write_time(path, error);
+        stamp.modified = fs::last_write_time(sim::os::pathFromUtf8(path), error);
         if (!error) {
-            stamp.size = fs::file_size(path, error);
+            stamp.size = fs::file_size(sim::os::pathFromUtf8(path), error);
         }
         stamp.exists = !error;
     }
@@ -254,7 +248,7 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
     // A file far larger than any configuration (a device, a mistake) is not read at all.
     const bool oversized = stamp.exists && stamp.size > kMaxConfigBytes;
     if (stamp.exists && !oversized) {
-        std::ifstream file(path, std::ios::binary);
+        std::ifstream file(sim::os::pathFromUtf8(path), std::ios::binary);
         if (file) {
             content = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         }
@@ -277,8 +271,8 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
                                           : "the configuration file cannot be read; defaults apply"};
     } else {
         try {
-            fileConfig_ =
-                std::make_shared<const StandinConfig>(parseConfig(*content, fs::path(path).parent_path()));
+            fileConfig_ = std::make_shared<const StandinConfig>(
+                parseConfig(*content, sim::os::pathFromUtf8(path).parent_path()));
         } catch (const std::exception& error) {
             // A half-written file must not throw the scenario back to the defaults: the last good
             // configuration stays, sequence positions included.
@@ -297,7 +291,8 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
 StandinConfig ConfigSource::withOverridesLocked(const nlohmann::json& overrides) const {
     StandinConfig config = *fileConfig_;
     // Relative paths of an override are taken from the configuration file's folder, as the file's own.
-    applyConfigDocument(config, overrides, path_.empty() ? fs::path() : fs::path(path_).parent_path());
+    applyConfigDocument(config, overrides,
+                        path_.empty() ? fs::path() : sim::os::pathFromUtf8(path_).parent_path());
     return config;
 }
 
@@ -315,7 +310,7 @@ bool ConfigSource::override(std::string_view jsonText, std::string* error) {
             // Validated on a copy: a refused value changes nothing.
             StandinConfig trial = *config_;
             const std::vector<StatusSequence> restarted = applyConfigDocument(
-                trial, document, path_.empty() ? fs::path() : fs::path(path_).parent_path());
+                trial, document, path_.empty() ? fs::path() : sim::os::pathFromUtf8(path_).parent_path());
             overrides_.update(document);
             setConfigLocked(std::make_shared<const StandinConfig>(withOverridesLocked(overrides_)));
             for (const StatusSequence sequence : restarted) {
@@ -347,18 +342,6 @@ void ConfigSource::setConfigLocked(std::shared_ptr<const StandinConfig> config) 
     generation_.fetch_add(1, std::memory_order_release);
 }
 
-namespace {
-
-// A monotonic clock read without asking the processor's time counter: the configuration is checked on
-// every content call, and the stamp interval is far coarser than this clock's few milliseconds.
-std::chrono::nanoseconds coarseNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-} // namespace
-
 const std::shared_ptr<const StandinConfig>& ConfigSource::heldByThisThread(bool compareContent) {
     // Content calls come by the hundred thousand in a pass, from several threads at once: each thread
     // keeps the configuration it was last given for one stamp interval, unless it was changed meanwhile.
@@ -369,7 +352,9 @@ const std::shared_ptr<const StandinConfig>& ConfigSource::heldByThisThread(bool 
         std::shared_ptr<const StandinConfig> config;
     };
     thread_local Seen seen;
-    const auto now = coarseNow();
+    // A coarse clock: the configuration is checked on every content call, and the stamp interval is far
+    // coarser than its few milliseconds.
+    const auto now = sim::os::coarseMonotonicNow();
     if (!compareContent && seen.source == this &&
         seen.generation == generation_.load(std::memory_order_acquire) && now - seen.taken < kStampInterval) {
         return seen.config;

@@ -16,6 +16,7 @@
 
 #include "StandinFixture.hpp"
 #include "VexaPluginApi.hpp"
+#include "sim/os/Library.hpp"
 
 namespace {
 
@@ -154,8 +155,10 @@ TEST(RendererLibraryTest, ResolvesEveryEntryPointOfTheLibraryFoundByItsBareName)
         EXPECT_TRUE(slot.resolved) << slot.name;
     }
     // The very functions of the stand-in that the test process sees under the same bare name.
-    EXPECT_EQ(std::bit_cast<void*>(table.pCreateSession), dlsym(vexa_standin::library(), "CreateSession"));
-    EXPECT_EQ(std::bit_cast<void*>(table.pVexaGetLogDir), dlsym(vexa_standin::library(), "VexaGetLogDir"));
+    EXPECT_EQ(std::bit_cast<void*>(table.pCreateSession),
+              sim::os::findSymbol(vexa_standin::library(), "CreateSession"));
+    EXPECT_EQ(std::bit_cast<void*>(table.pVexaGetLogDir),
+              sim::os::findSymbol(vexa_standin::library(), "VexaGetLogDir"));
 }
 
 TEST(RendererLibraryTest, IsLoadedOnceForTheWholeProcessAcrossThreads) {

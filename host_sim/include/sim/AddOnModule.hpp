@@ -5,17 +5,17 @@
 
 #include "HostAPI.hpp"
 #include "RS.hpp"
+#include "sim/os/Library.hpp"
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace sim {
 
-// The NUL-separated documents of the ELF section ".vxrsrc" of a module file (empty ones dropped).
-// Throws HostError when the file cannot be read or is not a 64-bit ELF file; a file without the section
-// gives no documents.
+// The NUL-separated documents of the section ".vxrsrc" of a module file (empty ones dropped). Throws
+// HostError when the file cannot be read or is not a module of the platform's format (64-bit ELF, PE32+);
+// a file without the section gives no documents.
 std::vector<std::string> readResourceSection(const std::filesystem::path& file);
 
 // Parses each document and merges them. Throws HostError naming the document when one is malformed or
@@ -24,7 +24,8 @@ RS::ModuleResources mergeResourceDocuments(const std::vector<std::string>& docum
 
 class AddOnModule {
 public:
-    // dlopen (RTLD_NOW | RTLD_LOCAL), the two protocol functions, the resources. Throws HostError.
+    // The platform's loader (sim::os::loadLibraryFile), the two protocol functions, the resources. Throws
+    // HostError.
     static AddOnModule load(const std::filesystem::path& file);
     // A module linked into this process.
     static AddOnModule linked(std::string name, GetExportedFuncAddrsProc getExported,
@@ -41,19 +42,15 @@ public:
     RS::ModuleResources takeResources() { return std::move(moduleResources); }
     bool isLoadedFromFile() const { return library != nullptr; }
 
-    // Unloads a module loaded from a file (dlclose). Returns false when the loader keeps it resident.
+    // Unloads a module loaded from a file. Returns false when the loader keeps it resident.
     bool unload();
 
 private:
-    struct LibraryCloser {
-        void operator()(void* handle) const;
-    };
-
     AddOnModule() = default;
 
     std::string moduleName;
     std::filesystem::path file;
-    std::unique_ptr<void, LibraryCloser> library;
+    os::Library library;
     GetExportedFuncAddrsProc getExported = nullptr;
     SetImportedFuncAddrsProc setImported = nullptr;
     RS::ModuleResources moduleResources;
