@@ -2,15 +2,16 @@
 # Builds the add-on for its own platform: the libraries cross-built for 64-bit Windows
 # (scripts/windows-deps.sh), then the module vexac_28_en.apx and the host SDK stand-in's DLL with
 # mingw-w64, warnings as errors, laid out in build/windows-module/bin as the host's installation is
-# (docs/architecture.md), and checks what came out (scripts/check-windows-binaries.sh).
-#   scripts/build-windows.sh [TARGET...]   the targets to build (default: the module and the host DLL)
+# (docs/architecture.md), with the renderer stand-in vexaplugin.dll beside the host DLL, and checks what came
+# out (scripts/check-windows-binaries.sh).
+#   scripts/build-windows.sh [TARGET...]   the targets to build (default: the module, the host DLL, the renderer stand-in)
 # Needs the packages of scripts/setup.sh --windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/windows-module
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(vexac_addon vexahost)
+[ ${#targets[@]} -gt 0 ] || targets=(vexac_addon vexahost vexaplugin)
 
 # The module and the host DLL need no scene reader: assimp is left out.
 bash scripts/windows-deps.sh --no-assimp
