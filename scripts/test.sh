@@ -3,8 +3,10 @@
 #   scripts/test.sh           the development configuration (warnings as errors), then the Windows tests
 #                             and the Windows build
 #   scripts/test.sh --windows the Windows tests only: the platform services cross-compiled with
-#                             mingw-w64 and run under wine (scripts/test-windows.sh), then the module
-#                             and the host DLL built for Windows and checked (scripts/build-windows.sh)
+#                             mingw-w64 and run under wine (scripts/test-windows.sh), then the module,
+#                             the stand-ins and the simulated host built for Windows and checked
+#                             (scripts/build-windows.sh), and the scenarios run in them under wine
+#                             (scripts/run-windows-scenarios.sh)
 #   scripts/test.sh --asan    the address and undefined-behaviour sanitizer configuration
 #   scripts/test.sh --tsan    the thread sanitizer on the concurrency tests
 set -euo pipefail
@@ -17,7 +19,8 @@ case "${1:-}" in
 --windows)
     bash scripts/setup.sh --tests
     bash scripts/test-windows.sh
-    exec bash scripts/build-windows.sh
+    bash scripts/build-windows.sh
+    exec bash scripts/run-windows-scenarios.sh
     ;;
 esac
 
@@ -36,4 +39,5 @@ ctest --preset "$preset" -j "$(nproc)"
 if [ "$preset" = dev ]; then
     bash scripts/test-windows.sh
     bash scripts/build-windows.sh
+    bash scripts/run-windows-scenarios.sh
 fi

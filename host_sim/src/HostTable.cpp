@@ -2,6 +2,7 @@
 
 #include "sim/Host.hpp"
 #include "sim/TextUtil.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <atomic>
 #include <utility>
@@ -189,7 +190,7 @@ public:
         info->location.reset();
         info->location_team.reset();
         if (!project.untitled && !project.teamwork) {
-            info->location = std::make_unique<IO::Location>(std::filesystem::path(project.filePath));
+            info->location = std::make_unique<IO::Location>(sim::os::pathFromUtf8(project.filePath));
         }
         if (project.teamwork) {
             info->location_team = std::make_unique<IO::Location>(GS::UniString(project.teamLocation));

@@ -2,6 +2,7 @@
 // camera poses, scenes and the light document of the newest live session.
 
 #include "RendererChecks.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include "sim/HostError.hpp"
 #include "sim/TextUtil.hpp"
@@ -161,7 +162,7 @@ void expectLights(const std::optional<std::string>& text) {
 }
 
 void expectLightsFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(sim::os::pathFromUtf8(path), std::ios::binary);
     if (!in) {
         throw HostError("cannot read " + quote(path));
     }

@@ -2,6 +2,7 @@
 
 #include "FTM.hpp"
 #include "sim/TextUtil.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <algorithm>
 
@@ -352,7 +353,7 @@ std::optional<IO::Location> Responder::ChooseFile(const DG::FileDialog& dialog) 
             takeAnswer({Answer::Kind::File, Answer::Kind::Cancel, Answer::Kind::Close}, &mismatch)) {
         how.clear();
         if (answer->kind == Answer::Kind::File) {
-            chosen = std::filesystem::path(answer->text);
+            chosen = sim::os::pathFromUtf8(answer->text);
         }
     } else if (save && config.saveFile) {
         chosen = config.saveFile;
@@ -382,7 +383,7 @@ std::optional<IO::Location> Responder::ChooseFolder(const DG::FolderDialog& dial
             takeAnswer({Answer::Kind::Folder, Answer::Kind::Cancel, Answer::Kind::Close}, &mismatch)) {
         how.clear();
         if (answer->kind == Answer::Kind::Folder) {
-            chosen = std::filesystem::path(answer->text);
+            chosen = sim::os::pathFromUtf8(answer->text);
         }
     } else if (config.folder) {
         chosen = config.folder;

@@ -1,5 +1,7 @@
 #include "sim/ScenarioRunner.hpp"
 
+#include "sim/os/Utf8Path.hpp"
+
 #include "ArchiveChecks.hpp"
 #include "InputChecks.hpp"
 #include "RendererChecks.hpp"
@@ -237,7 +239,7 @@ void ScenarioRunner::execute(const Step& current) {
             },
             [&](const step::ExpectFile& s) {
                 std::error_code error;
-                const bool exists = std::filesystem::exists(s.path, error);
+                const bool exists = std::filesystem::exists(sim::os::pathFromUtf8(s.path), error);
                 if (exists != s.exists) {
                     throw HostError(s.exists
                                         ? "expected the file " + quote(s.path) + ", but it does not exist"
@@ -304,7 +306,8 @@ void ScenarioRunner::execute(const Step& current) {
                 std::string text;
                 try {
                     // Only a regular file: a FIFO would block the host, /dev/zero never end.
-                    text = detail::readRegularFile(s.path, kMaxExpectedFileBytes, "the file");
+                    text = detail::readRegularFile(sim::os::pathFromUtf8(s.path), kMaxExpectedFileBytes,
+                                                   "the file");
                 } catch (const std::runtime_error& e) {
                     throw HostError("expected the file " + quote(s.path) + " to hold " + quote(s.text) +
                                     ", but it cannot be read: " + e.what());

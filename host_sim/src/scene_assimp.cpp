@@ -387,7 +387,9 @@ Scene importAssimpScene(const std::filesystem::path& file) {
     // user who opens a building's file expects: the renderer commands need a saved project.
     scene.project = ProjectState{};
     scene.project.untitled = false;
-    scene.project.filePath = std::filesystem::absolute(file).lexically_normal().string();
+    // In UTF-8 with forward slashes on every system, as the scene files and the scenarios spell paths.
+    const std::u8string projectFile = std::filesystem::absolute(file).lexically_normal().generic_u8string();
+    scene.project.filePath = std::string(projectFile.begin(), projectFile.end());
     scene.window = APIWind_3DModelID;
     detail::checkFiniteScene(scene, file);
     return scene;

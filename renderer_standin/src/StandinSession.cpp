@@ -514,7 +514,9 @@ void Standin::saveToFile(SessionHandle session, const char16_t* path) {
         } else if (config_.current()->saveFails) {
             error = "saving is switched off by the configuration";
         } else {
-            error = writeSessionGlb(state, target);
+            // The path as the add-on gave it (UTF-16): on Windows a narrow path would be read in the ANSI
+            // code page.
+            error = writeSessionGlb(state, std::filesystem::path(std::u16string(path)));
         }
         entry["result"] = error.empty();
         if (!error.empty()) {

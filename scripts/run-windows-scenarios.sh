@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Runs the sample scenario and the scenarios of tests/scenarios in the Windows build of the simulated host
+# (build/windows-module/bin/vexac-sim.exe, scripts/build-windows.sh) under wine, each as a user of its
+# own: a fresh copy of a wine prefix made once for a user named "Jürgen 张" (so the user's folders hold
+# letters outside every ANSI code page), with its own registry and user folders, removed afterwards. The
+# web services are the simulated host's recording fakes on 127.0.0.1 (--fake-services); an address the
+# add-on opens reaches a recorder on PATH instead of wine's hand-off to the machine's browser.
+# Scenarios that cannot run on Windows are listed in tests/scenarios/windows-skip.txt with the reason.
+#   scripts/run-windows-scenarios.sh [FILTER]   FILTER: a part of the scenario's name (scene/name)
+# Prints one line per scenario and a summary; the exit status is 1 when a scenario failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+filter="${1:-}"
+
+build=build/windows-module
+sim="$build/bin/vexac-sim.exe"
+[ -f "$sim" ] || { echo "run-windows-scenarios: $sim not found (scripts/build-windows.sh builds it)" >&2; exit 1; }
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINELOADER="$wine"
+unset DISPLAY WAYLAND_DISPLAY VEXA_STANDIN_CONFIG AC_LOG_LEVEL VEXAC_SERVICES
+user='Jürgen 张'
+template="$root/$build/wineprefix-template"
+if [ ! -f "$template/system.reg" ]; then
+    echo "run-windows-scenarios: making the wine prefix template for the user \"$user\""
+    rm -rf "$template"
+    WINEPREFIX="$template" USER="$user" "$wine" wineboot --init >/dev/null 2>&1
+    WINEPREFIX="$template" "$wineserver" -w
+fi
+
+# The scenes of the scenario folders, as the Linux tests run them.
+declare -A scenes=(
+    [house]=examples/house/house.json
+    [chair]=examples/objects/chair.obj
+    [slab]=examples/objects/slab.obj
+    [lighting]=tests/scenarios/lighting/lighting.json
+    [studio]=examples/objects/studio.gltf
+)
+declare -A skipped=()
+if [ -f tests/scenarios/windows-skip.txt ]; then
+    while IFS=$'\t' read -r name reason; do
+        [ -n "$name" ] && [ "${name:0:1}" != "#" ] && skipped[$name]="$reason"
+    done < tests/scenarios/windows-skip.txt
+fi
+
+runs=("house/demo examples/house/house.json examples/house/demo.vxs")
+for scene in house chair slab lighting studio; do
+    for script in tests/scenarios/$scene/*.vxs; do
+        runs+=("$scene/$(basename "$script" .vxs) ${scenes[$scene]} $script")
+    done
+done
+
+# Beside the template, on the same file system: the copies share its system folders by hard links.
+scratch_root=$(mktemp -d "$root/$build/scenario-runs.XXXXXX")
+trap 'rm -rf "$scratch_root"' EXIT
+passed=0 failed=0 skips=0
+failures=()
+for run in "${runs[@]}"; do
+    read -r name scene script <<<"$run"
+    [ -z "$filter" ] || [[ "$name" == *"$filter"* ]] || continue
+    if [ -n "${skipped[$name]:-}" ]; then
+        echo "skip  $name: ${skipped[$name]}"
+        skips=$((skips + 1))
+        continue
+    fi
+    scratch="$scratch_root/${name//\//-}"
+    mkdir -p "$scratch/work" "$scratch/opener"
+    # A fresh user: the big system folders shared by hard links, the registry and the user folders copied.
+    cp -al "$template" "$scratch/prefix"
+    rm -rf "$scratch/prefix/drive_c/users" "$scratch/prefix"/*.reg
+    cp -a "$template/drive_c/users" "$scratch/prefix/drive_c/"
+    cp -a "$template"/*.reg "$scratch/prefix/"
+    # Wine hands web addresses to xdg-open: here, a recorder.
+    printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/opened.txt"\n' "$scratch" > "$scratch/opener/xdg-open"
+    chmod +x "$scratch/opener/xdg-open"
+    status=0
+    SCENARIO_DIR="$root/$(dirname "$script")" SCENARIO_TMP="$scratch/work" WINEPREFIX="$scratch/prefix" \
+        PATH="$scratch/opener:$PATH" timeout 300 "$wine" "$sim" --scene "$scene" --script "$script" \
+        --fake-services --transcript "$scratch/transcript.txt" --quiet >"$scratch/output.txt" 2>&1 || status=$?
+    WINEPREFIX="$scratch/prefix" "$wineserver" -k >/dev/null 2>&1 || true
+    if [ "$status" -eq 0 ]; then
+        echo "pass  $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $name (status $status)"
+        { tail -n 12 "$scratch/transcript.txt" "$scratch/output.txt" 2>/dev/null || true; } | sed 's/^/      /'
+        failed=$((failed + 1))
+        failures+=("$name")
+    fi
+    rm -rf "$scratch"
+done
+echo "run-windows-scenarios: $passed passed, $failed failed, $skips skipped on Windows"
+[ "$failed" -eq 0 ]
