@@ -76,10 +76,17 @@ for run in "${runs[@]}"; do
     printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/opened.txt"\n' "$scratch" > "$scratch/opener/xdg-open"
     chmod +x "$scratch/opener/xdg-open"
     status=0
-    SCENARIO_DIR="$root/$(dirname "$script")" SCENARIO_TMP="$scratch/work" WINEPREFIX="$scratch/prefix" \
+    SCENARIO_DIR="$root/$(dirname "$script")" SCENARIO_TMP="$scratch/work" WINEPREFIX="$scratch/prefix" USER="$user" \
         PATH="$scratch/opener:$PATH" timeout 300 "$wine" "$sim" --scene "$scene" --script "$script" \
         --fake-services --transcript "$scratch/transcript.txt" --quiet >"$scratch/output.txt" 2>&1 || status=$?
     WINEPREFIX="$scratch/prefix" "$wineserver" -k >/dev/null 2>&1 || true
+    # The add-on's log lies in the renderer's log folder of this user, whose name no ANSI code page holds:
+    # a log opened by a narrow name would have gone to another folder, or nowhere.
+    log="$scratch/prefix/drive_c/users/$user/AppData/Local/vexa_logs/ac.log"
+    if [ "$status" -eq 0 ] && [ "$name" = house/demo ] && [ ! -s "$log" ]; then
+        echo "      the add-on's log is not in the user's folder: $(cd "$scratch/prefix/drive_c/users" && find . -name ac.log)"
+        status=1
+    fi
     if [ "$status" -eq 0 ]; then
         echo "pass  $name"
         passed=$((passed + 1))
