@@ -3,8 +3,10 @@
 # (build/windows-module/bin/vexac-sim.exe, scripts/build-windows.sh) under wine, each as a user of its
 # own: a fresh copy of a wine prefix made once for a user named "Jürgen 张" (so the user's folders hold
 # letters outside every ANSI code page), with its own registry and user folders, removed afterwards. The
-# web services are the simulated host's recording fakes on 127.0.0.1 (--fake-services); an address the
-# add-on opens reaches a recorder on PATH instead of wine's hand-off to the machine's browser.
+# web services are the simulated host's recording fakes on 127.0.0.1 (--fake-services). An address the
+# add-on opens (ShellExecuteW) goes to wine's browser hand-off, which here knows xdg-open only, and the
+# xdg-open first on PATH is a recorder that notes it in the simulated host's record of opened addresses
+# ($SCENARIO_TMP/services/opened.txt), which expect-opened reads: no browser of the machine starts.
 # Scenarios that cannot run on Windows are listed in tests/scenarios/windows-skip.txt with the reason.
 #   scripts/run-windows-scenarios.sh [FILTER]   FILTER: a part of the scenario's name (scene/name)
 # Prints one line per scenario and a summary; the exit status is 1 when a scenario failed.
@@ -23,10 +25,14 @@ export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINELOAD
 unset DISPLAY WAYLAND_DISPLAY VEXA_STANDIN_CONFIG AC_LOG_LEVEL VEXAC_SERVICES
 user='Jürgen 张'
 template="$root/$build/wineprefix-template"
-if [ ! -f "$template/system.reg" ]; then
+# Wine hands a web address to the first program of its browser list found on PATH: the template's list
+# holds xdg-open alone, so no other browser of the machine is tried when the recorder is not found.
+browsers='HKCU\Software\Wine\WineBrowser'
+if [ ! -f "$template/system.reg" ] || ! grep -q '^\[Software\\\\Wine\\\\WineBrowser\]' "$template/user.reg"; then
     echo "run-windows-scenarios: making the wine prefix template for the user \"$user\""
     rm -rf "$template"
     WINEPREFIX="$template" USER="$user" "$wine" wineboot --init >/dev/null 2>&1
+    WINEPREFIX="$template" USER="$user" "$wine" reg add "$browsers" /v Browsers /d xdg-open /f >/dev/null 2>&1
     WINEPREFIX="$template" "$wineserver" -w
 fi
 
@@ -72,8 +78,10 @@ for run in "${runs[@]}"; do
     rm -rf "$scratch/prefix/drive_c/users" "$scratch/prefix"/*.reg
     cp -a "$template/drive_c/users" "$scratch/prefix/drive_c/"
     cp -a "$template"/*.reg "$scratch/prefix/"
-    # Wine hands web addresses to xdg-open: here, a recorder.
-    printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/opened.txt"\n' "$scratch" > "$scratch/opener/xdg-open"
+    # Wine hands web addresses to xdg-open: here, a recorder that writes where the simulated host reads
+    # them on Linux from its own recording xdg-open (its fake services' folder under SCENARIO_TMP).
+    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/work/services/opened.txt"\nexit 0\n' "$scratch" \
+        > "$scratch/opener/xdg-open"
     chmod +x "$scratch/opener/xdg-open"
     status=0
     SCENARIO_DIR="$root/$(dirname "$script")" SCENARIO_TMP="$scratch/work" WINEPREFIX="$scratch/prefix" USER="$user" \

@@ -2,6 +2,8 @@
 
 #include "sim/Scenario.hpp"
 #include "sim/os/Environment.hpp"
+#include "sim/os/UserFolders.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <optional>
 #include <stdexcept>
@@ -14,7 +16,24 @@ namespace {
     throw std::invalid_argument(message);
 }
 
-// Replaces ${NAME} by the environment variable NAME.
+// The value of ${NAME}: the host's own variable, else the environment variable NAME.
+std::string variableValue(const std::string& name) {
+    if (name == kUserConfigFolderVariable) {
+        // Where the add-on keeps its configuration: the same text on every platform names it.
+        const std::filesystem::path folder = os::userConfigFolder();
+        if (folder.empty()) {
+            bad("the user's configuration folder (" + name + ") is not known");
+        }
+        return os::utf8Of(folder);
+    }
+    const std::optional<std::string> value = os::environmentVariable(name);
+    if (!value) {
+        bad("the environment variable " + name + " is not set");
+    }
+    return *value;
+}
+
+// Replaces ${NAME} by its value.
 std::string expandVariables(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -23,12 +42,7 @@ std::string expandVariables(std::string_view text) {
             if (close == std::string_view::npos) {
                 bad("unterminated ${...}");
             }
-            const std::string name(text.substr(i + 2, close - i - 2));
-            const std::optional<std::string> value = os::environmentVariable(name);
-            if (!value) {
-                bad("the environment variable " + name + " is not set");
-            }
-            out += *value;
+            out += variableValue(std::string(text.substr(i + 2, close - i - 2)));
             i = close;
         } else {
             out += text[i];

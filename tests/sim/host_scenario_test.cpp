@@ -1,6 +1,7 @@
 // Scenario scripts: parsing (with line numbers in errors), running them on a host with the fixture
 // add-on, and the vexac-sim command line.
 
+#include "addon/shell_test_support.hpp"
 #include "host_test_support.hpp"
 #include "support/TempFolder.hpp"
 
@@ -37,6 +38,30 @@ TEST(HostScenario, SplitsLinesIntoWords) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(sim::splitScenarioLine(c.line), c.words);
     }
+}
+
+// ${USER_CONFIG_FOLDER} is the host's own: the user's configuration folder as the system names it (here
+// $XDG_CONFIG_HOME, else ~/.config), never an environment variable of that name; without a folder the line
+// is refused.
+TEST(HostScenario, NamesTheUserConfigurationFolder) {
+    const shelltest::ScopedEnv sameName("USER_CONFIG_FOLDER", "/elsewhere");
+    const shelltest::ScopedEnv home("HOME", "/home/j");
+    {
+        const shelltest::ScopedEnv config("XDG_CONFIG_HOME", "/tmp/config home");
+        EXPECT_EQ(
+            sim::splitScenarioLine("expect-file-text \"${USER_CONFIG_FOLDER}/VexaC/installation.cfg\" x"),
+            (std::vector<std::string>{"expect-file-text", "/tmp/config home/VexaC/installation.cfg", "x"}));
+    }
+    {
+        const shelltest::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+        EXPECT_EQ(sim::splitScenarioLine("${USER_CONFIG_FOLDER}"),
+                  std::vector<std::string>{"/home/j/.config"});
+    }
+    const shelltest::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+    const shelltest::ScopedEnv noHome("HOME", std::nullopt);
+    scenario_test::expectRefused(
+        "expect-file ${USER_CONFIG_FOLDER}/a.cfg",
+        "bad.txt:1: the user's configuration folder (USER_CONFIG_FOLDER) is not known");
 }
 
 TEST(HostScenario, ParsesEveryCommand) {

@@ -4,7 +4,9 @@
 // page. Every request is recorded, in order, also as one JSON line in a log file. A services file that
 // points the add-on at them is written beside, and a recording web-address opener ("xdg-open" that
 // appends its argument to a file) is placed in a folder meant for the front of PATH, so nothing starts a
-// browser.
+// browser. On Windows the add-on opens addresses through the shell, which looks at no PATH: whoever runs
+// the host makes the shell's hand-off append to the same file, openedLog() (under wine,
+// scripts/run-windows-scenarios.sh with a recording xdg-open for wine's browser hand-off).
 
 #include <nlohmann/json.hpp>
 

@@ -253,7 +253,12 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-// `${NAME}` in a line is replaced by the environment variable NAME (an error when it is not set).
+// The host's own scenario variable, never read from the environment: the user's configuration folder as
+// the system names it on this platform, where the add-on keeps its files.
+inline constexpr const char* kUserConfigFolderVariable = "USER_CONFIG_FOLDER";
+
+// `${NAME}` in a line is replaced by the environment variable NAME (an error when it is not set), or
+// for kUserConfigFolderVariable by that folder (an error when the system names none).
 Scenario parseScenario(std::string_view text, const std::string& name = "scenario");
 Scenario
 loadScenario(const std::filesystem::path& file); // throws ScenarioError, or HostError when unreadable

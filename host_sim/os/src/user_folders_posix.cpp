@@ -1,4 +1,4 @@
-// The user's folders on POSIX systems: the XDG state folder.
+// The user's folders on POSIX systems: the XDG state and configuration folders.
 
 #include "sim/os/UserFolders.hpp"
 
@@ -6,16 +6,29 @@
 
 namespace sim::os {
 
-std::filesystem::path userStateFolder() {
-    const char* stateHome = std::getenv("XDG_STATE_HOME");
+namespace {
+
+// $VARIABLE when it names an absolute path, else $HOME/fallback when $HOME does; empty otherwise.
+std::filesystem::path xdgFolder(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
     const char* home = std::getenv("HOME");
-    if (stateHome != nullptr && std::filesystem::path(stateHome).is_absolute()) {
-        return stateHome;
+    if (value != nullptr && std::filesystem::path(value).is_absolute()) {
+        return value;
     }
     if (home != nullptr && std::filesystem::path(home).is_absolute()) {
-        return std::filesystem::path(home) / ".local" / "state";
+        return std::filesystem::path(home) / fallback;
     }
     return {};
+}
+
+} // namespace
+
+std::filesystem::path userStateFolder() {
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::filesystem::path userConfigFolder() {
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
 } // namespace sim::os

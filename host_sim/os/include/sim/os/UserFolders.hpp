@@ -1,5 +1,6 @@
 #pragma once
-// The current user's own folders that the renderer stand-in keeps its state in.
+// The current user's own folders: the one the renderer stand-in keeps its state in, and the one the
+// add-on keeps its configuration in (which scenarios name).
 
 #include <filesystem>
 
@@ -9,5 +10,10 @@ namespace sim::os {
 // ~/.local/state from $HOME when absolute; Windows: the local application-data folder). Empty when it
 // cannot be determined. Not created.
 std::filesystem::path userStateFolder();
+
+// Where programs keep the user's configuration, the add-on's roaming application-data folder (POSIX:
+// $XDG_CONFIG_HOME when absolute, else ~/.config from $HOME when absolute; Windows: the roaming
+// application-data folder). Empty when it cannot be determined. Not created.
+std::filesystem::path userConfigFolder();
 
 } // namespace sim::os
