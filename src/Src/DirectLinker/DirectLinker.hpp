@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_set>
 
 // Transfer modes: the first pass after the link is started, "Sync Once", live changes.
 inline constexpr API_ElementDBEventID kTransferFirst = 3;
