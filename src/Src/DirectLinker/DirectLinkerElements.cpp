@@ -8,6 +8,7 @@
 #include "util/MessageCatalogue.hpp"
 
 #include "DirectLinker/NodeBuffer.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "common_utils/analytics.hpp"
 #include "util/IndexThreads.hpp"
 #include "util/Log.hpp"

@@ -1,6 +1,7 @@
 #include "vexac/LiveSync.hpp"
 
 #include "DirectLinker/SceneSync.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "DirectLinker/ViewFollowing.hpp"
 #include "util/Boundary.hpp"
 #include "util/Log.hpp"
