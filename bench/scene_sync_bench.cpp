@@ -15,6 +15,7 @@
 
 #include "DirectLinker/DirectLinker.hpp"
 #include "DirectLinker/SceneSync.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "addon/live_fixtures.hpp"
 #include "bench_host.hpp"
 #include "renderer_standin/include/VexaStandin.hpp"

@@ -53,16 +53,16 @@ TEST(Boundary, EachKindOfExceptionBecomesOneRecordAtTheCallSite) {
 TEST(Boundary, AFailingStepIsLoggedAndTheNextStepsStillRun) {
     LogCapture log;
     std::vector<std::string> ran;
-    util::guardedStep("unlink", [&] { ran.push_back("unlink"); });
-    util::guardedStep("destroy the palette", [&] {
+    VEXA_GUARDED_STEP("unlink", [&] { ran.push_back("unlink"); });
+    VEXA_GUARDED_STEP("destroy the palette", [&] {
         ran.push_back("destroy the palette");
         throw std::runtime_error("the toolkit is gone");
     });
-    util::guardedStep("stop analytics", [&] {
+    VEXA_GUARDED_STEP("stop analytics", [&] {
         ran.push_back("stop analytics");
         throw 7;
     });
-    util::guardedStep("stop the update check", [&] { ran.push_back("stop the update check"); });
+    VEXA_GUARDED_STEP("stop the update check", [&] { ran.push_back("stop the update check"); });
 
     EXPECT_EQ(ran, (std::vector<std::string>{"unlink", "destroy the palette", "stop analytics",
                                              "stop the update check"}));
@@ -71,6 +71,12 @@ TEST(Boundary, AFailingStepIsLoggedAndTheNextStepsStillRun) {
     EXPECT_EQ(records[0].level, spdlog::level::err);
     EXPECT_EQ(records[0].message, "destroy the palette: the toolkit is gone");
     EXPECT_EQ(records[1].message, "stop analytics: Unkown exception.");
+    // Each record names the sequence that ran the step, not the helper.
+    for (const LogRecord& record : records) {
+        EXPECT_TRUE(
+            record.function.ends_with("Boundary_AFailingStepIsLoggedAndTheNextStepsStillRun_Test::TestBody"))
+            << record.function;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "renderer/RendererLogFolder.hpp"
 #include "support/TempFolder.hpp"
 #include "support/files.hpp"
+#include "util/Boundary.hpp"
 #include "util/Log.hpp"
 #include "util/TimedSection.hpp"
 
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <ostream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
 namespace logcheck {
@@ -28,6 +30,14 @@ void emitAllLevels() {
     VEXA_LOG_WARN("warning record");
     VEXA_LOG_ERROR("error record");
     VEXA_LOG_CRITICAL("critical record");
+}
+
+// A sequence whose step fails: the step's record must carry this function's call site. Answers the line
+// of the step.
+int runFailingStep() {
+    const int stepLine = __LINE__ + 1;
+    VEXA_GUARDED_STEP("destroy the palette", [] { throw std::runtime_error("the toolkit is gone"); });
+    return stepLine;
 }
 
 } // namespace logcheck
@@ -62,6 +72,19 @@ TEST_F(LogFileTest, RecordsCarryTheLayoutAndTheirCallSite) {
         EXPECT_EQ(lines[i].function, "logcheck::emitAllLevels");
     }
     EXPECT_EQ(lines[3].message, "info record 1");
+}
+
+TEST_F(LogFileTest, AFailedStepIsLoggedAtTheCallSiteOfItsSequence) {
+    createLogger(std::nullopt);
+    const int stepLine = logcheck::runFailingStep();
+
+    const auto lines = records();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 'E');
+    EXPECT_EQ(lines[0].sourceFile, "logging_test.cpp");
+    EXPECT_EQ(lines[0].sourceLine, std::to_string(stepLine));
+    EXPECT_EQ(lines[0].function, "logcheck::runFailingStep");
+    EXPECT_EQ(lines[0].message, "destroy the palette: the toolkit is gone");
 }
 
 // Records carry the local time of day, in whatever zone the user's system is set to. The zone here is

@@ -9,7 +9,7 @@
 #include <ostream>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "support/win32_api.hpp"
 #endif
 
 namespace {

@@ -2,20 +2,13 @@
 // others), and the system's block, which children inherit, hold the same wide text.
 
 #include "sim/os/Environment.hpp"
+#include "support/win32_api.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include "support/TempFolder.hpp"
 #include "support/files.hpp"
+#include "support/win32_api.hpp"
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
-#include <windows.h>
 
 namespace {
 

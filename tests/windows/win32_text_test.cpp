@@ -1,10 +1,10 @@
 // Windows only: the narrow text is the ANSI code page, which POSIX systems do not have.
 
+#include "support/win32_api.hpp"
 #include "util/platform.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
-#include <windows.h>
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace sim::os {
 
@@ -56,20 +55,6 @@ OpenFile OpenFile::forWriting(const std::filesystem::path& file, bool truncate, 
         ::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0666);
     error = fd < 0 ? lastError() : std::error_code();
     return OpenFile(fd);
-}
-
-OpenFile::OpenFile(OpenFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
-
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kClosed);
-    }
-    return *this;
-}
-
-OpenFile::~OpenFile() {
-    close();
 }
 
 void OpenFile::close() noexcept {

@@ -84,20 +84,6 @@ OpenFile OpenFile::forWriting(const std::filesystem::path& file, bool truncate, 
     return opened;
 }
 
-OpenFile::OpenFile(OpenFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
-
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kClosed);
-    }
-    return *this;
-}
-
-OpenFile::~OpenFile() {
-    close();
-}
-
 void OpenFile::close() noexcept {
     if (isOpen()) {
         CloseHandle(handleOf(handle_));

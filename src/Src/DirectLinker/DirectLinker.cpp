@@ -2,6 +2,7 @@
 #include "util/MessageCatalogue.hpp"
 
 #include "DirectLinker/HostQueries.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "DirectLinker/renderer_start.hpp"
 #include "ui/Messages.hpp"
 #include "util/Log.hpp"

@@ -15,12 +15,6 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_set>
-
-// Transfer modes: the first pass after the link is started, "Sync Once", live changes.
-inline constexpr API_ElementDBEventID kTransferFirst = 3;
-inline constexpr API_ElementDBEventID kTransferFull = -1;
-inline constexpr API_ElementDBEventID kTransferLive = APINotifyElement_EndEvents;
 
 // How a pass ended, for the caller that owns the link.
 enum class PassOutcome {

@@ -8,6 +8,7 @@
 #include "util/MessageCatalogue.hpp"
 
 #include "DirectLinker/NodeBuffer.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "common_utils/analytics.hpp"
 #include "util/IndexThreads.hpp"
 #include "util/Log.hpp"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <execution>
 #include <mutex>

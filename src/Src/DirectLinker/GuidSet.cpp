@@ -22,12 +22,6 @@ std::size_t hashOf(std::uint64_t low, std::uint64_t high) noexcept {
 
 } // namespace
 
-std::size_t GuidHash::operator()(const GS::Guid& guid) const noexcept {
-    std::uint64_t halves[2];
-    std::memcpy(halves, guid.Bytes().data(), sizeof halves);
-    return hashOf(halves[0], halves[1]);
-}
-
 GuidSet::Key GuidSet::keyOf(const GS::Guid& guid) noexcept {
     Key key;
     std::memcpy(&key.low, guid.Bytes().data(), sizeof key.low);

@@ -10,11 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-// A hash of the host's GUID.
-struct GuidHash {
-    std::size_t operator()(const GS::Guid& guid) const noexcept;
-};
-
 class GuidSet {
 public:
     // Room for `count` GUIDs without growing.

@@ -1,6 +1,6 @@
 #include "DirectLinker/HostQueries.hpp"
 
-#include "DirectLinker/DirectLinker.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "ui/Messages.hpp"
 
 #include "HostCalls.hpp"

@@ -2,6 +2,7 @@
 #include "util/Boundary.hpp"
 
 #include "DirectLinker/HostQueries.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "DirectLinker/renderer_start.hpp"
 #include "common_utils/analytics.hpp"
 #include "ui/Messages.hpp"

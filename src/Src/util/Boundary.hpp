@@ -31,20 +31,20 @@ std::string caughtExceptionText();
 #define VEXA_LOG_CAUGHT(severity, ...)                                                                       \
     VEXA_LOG(::spdlog::level::severity, "{}{}", ::fmt::format(__VA_ARGS__), ::util::caughtExceptionText())
 
-namespace util {
-
 // One step of a sequence whose steps must all run (the module's unloading, the way back to the unlinked
-// state): an exception is logged with `what` and the next step runs.
-template <class Step> void guardedStep(std::string_view what, Step&& step) noexcept {
-    try {
-        step();
-    } catch (...) {
-        try {
-            VEXA_LOG_CAUGHT(err, "{}: ", what);
-        } catch (...) {
-            // The log itself failed; the sequence goes on.
-        }
-    }
-}
-
-} // namespace util
+// state): the step, a callable, runs; an exception it throws is logged with `what` and the next step
+// runs. A macro, so that the record carries the call site of the sequence, as VEXA_LOG_CAUGHT's do:
+//
+//     VEXA_GUARDED_STEP("destroy the palette", [] { ui::DestroyPalette(); });
+#define VEXA_GUARDED_STEP(what, ...)                                                                         \
+    do {                                                                                                     \
+        try {                                                                                                \
+            (__VA_ARGS__)();                                                                                 \
+        } catch (...) {                                                                                      \
+            try {                                                                                            \
+                VEXA_LOG_CAUGHT(err, "{}: ", what);                                                          \
+            } catch (...) {                                                                                  \
+                /* The log itself failed; the sequence goes on. */                                           \
+            }                                                                                                \
+        }                                                                                                    \
+    } while (0)

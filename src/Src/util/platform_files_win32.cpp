@@ -3,13 +3,7 @@
 // process that has the file open without delete sharing (a virus scanner, an indexer, a second host)
 // makes either call fail for a moment: the replace is retried a few times before it gives up.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "util/win32_api.hpp"
 
 #include "util/platform.hpp"
 

@@ -2,13 +2,7 @@
 // disk file that is not a folder, read up to a limit; created with CREATE_NEW so that an existing entry
 // is never replaced.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "util/win32_api.hpp"
 
 #include "util/platform.hpp"
 

@@ -1,13 +1,7 @@
 // Operating-system services on Windows: shell folders, COM GUIDs, the loader, the shell's "open"
 // verb, the code-page converters and the current user's registry hive.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "util/win32_api.hpp"
 
 #include <objbase.h>
 #include <shellapi.h>

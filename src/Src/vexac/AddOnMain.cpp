@@ -122,19 +122,18 @@ GSErrCode Initialize() {
 }
 
 GSErrCode FreeData() {
-    using util::guardedStep;
     VEXA_LOG_TRACE("");
     // Each step runs even when one before it fails. No thread and no renderer session outlives the
     // module; the host forgets its handlers when the module goes, so the module's record of them goes
     // too, and its modes are those of a fresh load.
-    guardedStep("unlink", [] { vexac::unlinkRenderer(vexac::UnlinkReason::Unload); });
+    VEXA_GUARDED_STEP("unlink", [] { vexac::unlinkRenderer(vexac::UnlinkReason::Unload); });
     // The palette goes now, while the host's dialog toolkit is still there; never by a static destructor
     // after the host has torn the toolkit down.
-    guardedStep("destroy the palette", [] { ui::DestroyPalette(); });
-    guardedStep("report the statistics", [] { analytics::statistics_report(); });
+    VEXA_GUARDED_STEP("destroy the palette", [] { ui::DestroyPalette(); });
+    VEXA_GUARDED_STEP("report the statistics", [] { analytics::statistics_report(); });
     // The analytics dispatcher flushes (bounded) and is joined, the update request is aborted and joined.
-    guardedStep("stop analytics", [] { analytics::shutdown(); });
-    guardedStep("stop the update check", [] { update::stopUpdateCheck(); });
+    VEXA_GUARDED_STEP("stop analytics", [] { analytics::shutdown(); });
+    VEXA_GUARDED_STEP("stop the update check", [] { update::stopUpdateCheck(); });
     // Last: the log's flusher thread, which no static destructor may be left to join.
     util::stopLogging();
     return NoError;

@@ -2,6 +2,7 @@
 #include "util/Boundary.hpp"
 
 #include "DirectLinker/SceneSync.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "util/Log.hpp"
 #include "vexac/AttributeHandlers.hpp"
 #include "vexac/CommandState.hpp"

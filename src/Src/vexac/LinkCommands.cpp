@@ -4,6 +4,7 @@
 #include "vexac/Commands.hpp"
 
 #include "DirectLinker/SceneSync.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "DirectLinker/ViewFollowing.hpp"
 #include "DirectLinker/renderer_start.hpp"
 #include "common_utils/analytics.hpp"

@@ -1,6 +1,7 @@
 #include "vexac/LiveSync.hpp"
 
 #include "DirectLinker/SceneSync.hpp"
+#include "DirectLinker/TransferMode.hpp"
 #include "DirectLinker/ViewFollowing.hpp"
 #include "util/Boundary.hpp"
 #include "util/Log.hpp"
@@ -68,22 +69,21 @@ void stopLiveSync() {
 }
 
 void unlinkRenderer(UnlinkReason reason) {
-    using util::guardedStep;
     ModeFlags& flags = modes();
     flags.rendererLinked = false;
     // Nothing may transfer once the link is going: pending live transfers go first.
-    guardedStep("stop live sync", [] { stopLiveSync(); });
+    VEXA_GUARDED_STEP("stop live sync", [] { stopLiveSync(); });
     // The camera observer leaves the host's 3D view.
-    guardedStep("detach view following", [] { renderlink::detachViewFollowing(); });
+    VEXA_GUARDED_STEP("detach view following", [] { renderlink::detachViewFollowing(); });
     switch (reason) {
     case UnlinkReason::Stop:
     case UnlinkReason::ProjectClosed:
-        guardedStep("discard the synchroniser", [] { renderlink::discardLinker(); });
+        VEXA_GUARDED_STEP("discard the synchroniser", [] { renderlink::discardLinker(); });
         break;
     case UnlinkReason::Unload:
         // A pass that runs now (the host unloads from an event loop inside it) still uses the
         // synchroniser: it goes, with the parallel algorithms' workers, as that pass ends.
-        guardedStep("discard the synchroniser", [] {
+        VEXA_GUARDED_STEP("discard the synchroniser", [] {
             renderlink::whenPassEndsBeforeUnload([] {
                 renderlink::discardLinker();
                 util::stopParallelWorkers();
@@ -95,14 +95,14 @@ void unlinkRenderer(UnlinkReason reason) {
     }
     if (reason == UnlinkReason::Stop || reason == UnlinkReason::Unload) {
         // The host forgets its handlers when the module goes: the module's record of them goes too.
-        guardedStep("remove change tracking", [] { removeChangeTracking(); });
+        VEXA_GUARDED_STEP("remove change tracking", [] { removeChangeTracking(); });
     }
     if (reason == UnlinkReason::Unload) {
         // The modes of a fresh load.
         flags = ModeFlags{};
         return;
     }
-    guardedStep("reset the menu", [] {
+    VEXA_GUARDED_STEP("reset the menu", [] {
         EnableSyncCommands(false);
         SetCommandEnabled(cmd::StartVexaRender, cmd::ItemIndex, true);
         for (const std::int16_t command : {cmd::StartVexaRender, cmd::SyncView, cmd::LiveSync}) {
