@@ -73,4 +73,26 @@ TEST(GuidSet, EmptyReservedAndClearedSetsHoldNothing) {
     EXPECT_TRUE(set.elements().empty());
 }
 
+// The null GUID is kept beside the table, whose free slots it marks: it must survive growth, count once
+// and come back once, and no free slot may pass for it.
+TEST(GuidSet, TheNullGuidIsAMemberLikeAnyOther) {
+    const GS::Guid null;
+    const std::vector<GS::Guid> others = guids(1'000, false);
+    GuidSet set;
+    for (const GS::Guid& guid : others) {
+        set.insert(guid);
+    }
+    EXPECT_FALSE(set.contains(null)); // free slots are not the null GUID
+    EXPECT_TRUE(set.insert(null));
+    EXPECT_FALSE(set.insert(null));
+    set.reserve(50'000); // growth moves the table, not the null GUID
+    EXPECT_TRUE(set.contains(null));
+    EXPECT_EQ(set.size(), others.size() + 1);
+    const std::vector<GS::Guid> given = set.elements();
+    EXPECT_EQ(std::count(given.begin(), given.end(), null), 1);
+    EXPECT_EQ(given.size(), others.size() + 1);
+    EXPECT_TRUE(
+        std::all_of(others.begin(), others.end(), [&](const GS::Guid& g) { return set.contains(g); }));
+}
+
 } // namespace

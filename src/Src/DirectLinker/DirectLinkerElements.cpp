@@ -88,6 +88,12 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
         std::optional<MeshUtil::MeshScratch> scratch;
         std::optional<ModelerAPI::MeshBody> body;
         const std::size_t end = std::min(elements.size(), (chunk + 1) * kElementsPerChunk);
+        // The chunk's lookups go to places all over the set: they are fetched together first.
+        for (std::size_t at = chunk * kElementsPerChunk; at < end; ++at) {
+            if (!elements[at].IsInvalid()) {
+                sentElements.prefetch(elements[at].GetElemGuid());
+            }
+        }
         for (std::size_t at = chunk * kElementsPerChunk; at < end; ++at) {
             const ModelerAPI::Element& element = elements[at];
             if (element.IsInvalid()) {

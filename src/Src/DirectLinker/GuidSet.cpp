@@ -1,6 +1,7 @@
 #include "DirectLinker/GuidSet.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -29,6 +30,13 @@ GuidSet::Key GuidSet::keyOf(const GS::Guid& guid) noexcept {
     return key;
 }
 
+GS::Guid GuidSet::guidOf(const Key& key) {
+    std::array<std::uint8_t, 16> bytes{};
+    std::memcpy(bytes.data(), &key.low, sizeof key.low);
+    std::memcpy(bytes.data() + sizeof key.low, &key.high, sizeof key.high);
+    return GS::Guid(bytes);
+}
+
 std::size_t GuidSet::slotOf(const Key& key) const noexcept {
     return hashOf(key.low, key.high) & (keys.size() - 1);
 }
@@ -41,33 +49,37 @@ void GuidSet::reserve(std::size_t wanted) {
 }
 
 void GuidSet::rehash(std::size_t slotCount) {
-    std::vector<Key> oldKeys(slotCount);
-    std::vector<std::uint8_t> oldUsed(slotCount, 0);
-    oldKeys.swap(keys);
-    oldUsed.swap(used);
+    std::vector<Key> previous(slotCount);
+    previous.swap(keys);
     const std::size_t mask = keys.size() - 1;
-    for (std::size_t i = 0; i < oldKeys.size(); ++i) {
-        if (oldUsed[i] != 0) {
-            std::size_t slot = slotOf(oldKeys[i]);
-            while (used[slot] != 0) {
+    for (const Key& key : previous) {
+        if (!key.isFree()) {
+            std::size_t slot = slotOf(key);
+            while (!keys[slot].isFree()) {
                 slot = (slot + 1) & mask;
             }
-            keys[slot] = oldKeys[i];
-            used[slot] = 1;
+            keys[slot] = key;
         }
     }
 }
 
 bool GuidSet::insert(const GS::Guid& guid) {
+    const Key key = keyOf(guid);
+    if (key.isFree()) {
+        if (holdsNull) {
+            return false;
+        }
+        holdsNull = true;
+        ++count;
+        return true;
+    }
     if ((count + 1) * 2 > keys.size()) {
         rehash(std::max(kMinimumSlots, keys.size() * 2));
     }
-    const Key key = keyOf(guid);
     const std::size_t mask = keys.size() - 1;
     for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask) {
-        if (used[slot] == 0) {
+        if (keys[slot].isFree()) {
             keys[slot] = key;
-            used[slot] = 1;
             ++count;
             return true;
         }
@@ -78,35 +90,45 @@ bool GuidSet::insert(const GS::Guid& guid) {
 }
 
 bool GuidSet::contains(const GS::Guid& guid) const noexcept {
-    if (count == 0) {
+    const Key key = keyOf(guid);
+    if (key.isFree()) {
+        return holdsNull;
+    }
+    if (keys.empty()) {
         return false;
     }
-    const Key key = keyOf(guid);
     const std::size_t mask = keys.size() - 1;
     for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask) {
-        if (used[slot] == 0) {
-            return false; // the table is never full: every probe ends at a free slot
-        }
         if (keys[slot] == key) {
             return true;
+        }
+        if (keys[slot].isFree()) {
+            return false; // the table is never full: every probe ends at a free slot
         }
     }
 }
 
+void GuidSet::prefetch(const GS::Guid& guid) const noexcept {
+    if (!keys.empty()) {
+        __builtin_prefetch(&keys[slotOf(keyOf(guid))]);
+    }
+}
+
 void GuidSet::clear() noexcept {
-    std::fill(used.begin(), used.end(), std::uint8_t{0});
+    std::fill(keys.begin(), keys.end(), Key{});
+    holdsNull = false;
     count = 0;
 }
 
 std::vector<GS::Guid> GuidSet::elements() const {
     std::vector<GS::Guid> result;
     result.reserve(count);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (used[i] != 0) {
-            std::array<std::uint8_t, 16> bytes{};
-            std::memcpy(bytes.data(), &keys[i].low, sizeof keys[i].low);
-            std::memcpy(bytes.data() + sizeof keys[i].low, &keys[i].high, sizeof keys[i].high);
-            result.emplace_back(bytes);
+    if (holdsNull) {
+        result.push_back(guidOf(Key{}));
+    }
+    for (const Key& key : keys) {
+        if (!key.isFree()) {
+            result.push_back(guidOf(key));
         }
     }
     return result;
