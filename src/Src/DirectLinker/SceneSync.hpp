@@ -55,7 +55,8 @@ void setPassHooks(PassHooks hooks);
 
 } // namespace renderlink
 
-// One pass with transfer mode `mode` (3 first after Start, -1 Sync Once, -2 live changes). Returns 0
-// when the pass ran or was declined, APIERR_CANCEL after a user cancellation, APIERR_GENERAL after any
-// other failure. `guid` is not used.
+// One pass with transfer mode `mode` (DirectLinker/TransferMode.hpp: kTransferFirst after Start,
+// kTransferFull for Sync Once, kTransferLive for live changes). Returns 0 when the pass ran or was
+// declined, APIERR_CANCEL after a user cancellation, APIERR_GENERAL after any other failure. `guid` is
+// not used.
 GSErrCode runSceneSync(API_ElementDBEventID mode, const API_Guid& guid);
