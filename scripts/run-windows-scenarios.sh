@@ -4,7 +4,11 @@
 # own: a fresh copy of a wine prefix made once for a user named "Jürgen 张" (so the user's folders hold
 # letters outside every ANSI code page), with its own registry and user folders, removed afterwards. The
 # web services are the simulated host's recording fakes on 127.0.0.1 (--fake-services); an address the
-# add-on opens reaches a recorder on PATH instead of wine's hand-off to the machine's browser.
+# add-on opens reaches a recorder on PATH instead of wine's hand-off to the machine's browser. The scenarios
+# of tests/scenarios run from a copy of the scenes and scripts in a folder named with such letters too, and
+# their scratch folder (SCENARIO_TMP) is named so: the simulated host reads the scene, its textures, the
+# script and the files it checks by UTF-8 names. The sample scenario runs from the repository, as the
+# README runs it.
 # Scenarios that cannot run on Windows are listed in tests/scenarios/windows-skip.txt with the reason.
 #   scripts/run-windows-scenarios.sh [FILTER]   FILTER: a part of the scenario's name (scene/name)
 # Prints one line per scenario and a summary; the exit status is 1 when a scenario failed.
@@ -37,6 +41,8 @@ declare -A scenes=(
     [slab]=examples/objects/slab.obj
     [lighting]=tests/scenarios/lighting/lighting.json
     [studio]=examples/objects/studio.gltf
+    [names]="tests/scenarios/names/Ferienhaus Jürgen 张.json"
+    [names-obj]="tests/scenarios/names-obj/Hocker_Jürgen_张.obj"
 )
 declare -A skipped=()
 if [ -f tests/scenarios/windows-skip.txt ]; then
@@ -45,20 +51,26 @@ if [ -f tests/scenarios/windows-skip.txt ]; then
     done < tests/scenarios/windows-skip.txt
 fi
 
-runs=("house/demo examples/house/house.json examples/house/demo.vxs")
-for scene in house chair slab lighting studio; do
+# NAME<TAB>SCENE<TAB>SCRIPT (the paths may hold blanks).
+runs=($'house/demo\texamples/house/house.json\texamples/house/demo.vxs')
+for scene in house chair slab lighting studio names names-obj; do
     for script in tests/scenarios/$scene/*.vxs; do
-        runs+=("$scene/$(basename "$script" .vxs) ${scenes[$scene]} $script")
+        runs+=("$scene/$(basename "$script" .vxs)"$'\t'"${scenes[$scene]}"$'\t'"$script")
     done
 done
 
 # Beside the template, on the same file system: the copies share its system folders by hard links.
 scratch_root=$(mktemp -d "$root/$build/scenario-runs.XXXXXX")
 trap 'rm -rf "$scratch_root"' EXIT
+# The scenes and scripts of tests/scenarios, as the repository lays them out, in a folder of such a name.
+sources="$scratch_root/Quellen $user"
+mkdir -p "$sources/tests"
+cp -a examples "$sources/"
+cp -a tests/scenarios "$sources/tests/"
 passed=0 failed=0 skips=0
 failures=()
 for run in "${runs[@]}"; do
-    read -r name scene script <<<"$run"
+    IFS=$'\t' read -r name scene script <<<"$run"
     [ -z "$filter" ] || [[ "$name" == *"$filter"* ]] || continue
     if [ -n "${skipped[$name]:-}" ]; then
         echo "skip  $name: ${skipped[$name]}"
@@ -66,7 +78,12 @@ for run in "${runs[@]}"; do
         continue
     fi
     scratch="$scratch_root/${name//\//-}"
-    mkdir -p "$scratch/work" "$scratch/opener"
+    work="$scratch/Arbeit $user"
+    if [ "$name" != house/demo ]; then
+        scene="$sources/$scene"
+        script="$sources/$script"
+    fi
+    mkdir -p "$work" "$scratch/opener"
     # A fresh user: the big system folders shared by hard links, the registry and the user folders copied.
     cp -al "$template" "$scratch/prefix"
     rm -rf "$scratch/prefix/drive_c/users" "$scratch/prefix"/*.reg
@@ -76,7 +93,8 @@ for run in "${runs[@]}"; do
     printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/opened.txt"\n' "$scratch" > "$scratch/opener/xdg-open"
     chmod +x "$scratch/opener/xdg-open"
     status=0
-    SCENARIO_DIR="$root/$(dirname "$script")" SCENARIO_TMP="$scratch/work" WINEPREFIX="$scratch/prefix" USER="$user" \
+    script_dir=$(cd "$(dirname "$script")" && pwd)
+    SCENARIO_DIR="$script_dir" SCENARIO_TMP="$work" WINEPREFIX="$scratch/prefix" USER="$user" \
         PATH="$scratch/opener:$PATH" timeout 300 "$wine" "$sim" --scene "$scene" --script "$script" \
         --fake-services --transcript "$scratch/transcript.txt" --quiet >"$scratch/output.txt" 2>&1 || status=$?
     WINEPREFIX="$scratch/prefix" "$wineserver" -k >/dev/null 2>&1 || true
