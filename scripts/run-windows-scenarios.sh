@@ -6,7 +6,11 @@
 # web services are the simulated host's recording fakes on 127.0.0.1 (--fake-services). An address the
 # add-on opens (ShellExecuteW) goes to wine's browser hand-off, which here knows xdg-open only, and the
 # xdg-open first on PATH is a recorder that notes it in the simulated host's record of opened addresses
-# ($SCENARIO_TMP/services/opened.txt), which expect-opened reads: no browser of the machine starts.
+# ($SCENARIO_TMP/services/opened.txt), which expect-opened reads: no browser of the machine starts. The
+# scenarios of tests/scenarios run from a copy of the scenes and scripts in a folder named with such
+# letters too, and their scratch folder (SCENARIO_TMP) is named so: the simulated host reads the scene,
+# its textures, the script and the files it checks by UTF-8 names. The sample scenario runs from the
+# repository, as the README runs it.
 # Scenarios that cannot run on Windows are listed in tests/scenarios/windows-skip.txt with the reason.
 #   scripts/run-windows-scenarios.sh [FILTER]   FILTER: a part of the scenario's name (scene/name)
 # Prints one line per scenario and a summary; the exit status is 1 when a scenario failed.
@@ -43,6 +47,8 @@ declare -A scenes=(
     [slab]=examples/objects/slab.obj
     [lighting]=tests/scenarios/lighting/lighting.json
     [studio]=examples/objects/studio.gltf
+    [names]="tests/scenarios/names/Ferienhaus Jürgen 张.json"
+    [names-obj]="tests/scenarios/names-obj/Hocker_Jürgen_张.obj"
 )
 declare -A skipped=()
 if [ -f tests/scenarios/windows-skip.txt ]; then
@@ -51,20 +57,26 @@ if [ -f tests/scenarios/windows-skip.txt ]; then
     done < tests/scenarios/windows-skip.txt
 fi
 
-runs=("house/demo examples/house/house.json examples/house/demo.vxs")
-for scene in house chair slab lighting studio; do
+# NAME<TAB>SCENE<TAB>SCRIPT (the paths may hold blanks).
+runs=($'house/demo\texamples/house/house.json\texamples/house/demo.vxs')
+for scene in house chair slab lighting studio names names-obj; do
     for script in tests/scenarios/$scene/*.vxs; do
-        runs+=("$scene/$(basename "$script" .vxs) ${scenes[$scene]} $script")
+        runs+=("$scene/$(basename "$script" .vxs)"$'\t'"${scenes[$scene]}"$'\t'"$script")
     done
 done
 
 # Beside the template, on the same file system: the copies share its system folders by hard links.
 scratch_root=$(mktemp -d "$root/$build/scenario-runs.XXXXXX")
 trap 'rm -rf "$scratch_root"' EXIT
+# The scenes and scripts of tests/scenarios, as the repository lays them out, in a folder of such a name.
+sources="$scratch_root/Quellen $user"
+mkdir -p "$sources/tests"
+cp -a examples "$sources/"
+cp -a tests/scenarios "$sources/tests/"
 passed=0 failed=0 skips=0
 failures=()
 for run in "${runs[@]}"; do
-    read -r name scene script <<<"$run"
+    IFS=$'\t' read -r name scene script <<<"$run"
     [ -z "$filter" ] || [[ "$name" == *"$filter"* ]] || continue
     if [ -n "${skipped[$name]:-}" ]; then
         echo "skip  $name: ${skipped[$name]}"
@@ -72,7 +84,12 @@ for run in "${runs[@]}"; do
         continue
     fi
     scratch="$scratch_root/${name//\//-}"
-    mkdir -p "$scratch/work" "$scratch/opener"
+    work="$scratch/Arbeit $user"
+    if [ "$name" != house/demo ]; then
+        scene="$sources/$scene"
+        script="$sources/$script"
+    fi
+    mkdir -p "$work" "$scratch/opener"
     # A fresh user: the big system folders shared by hard links, the registry and the user folders copied.
     cp -al "$template" "$scratch/prefix"
     rm -rf "$scratch/prefix/drive_c/users" "$scratch/prefix"/*.reg
@@ -80,11 +97,12 @@ for run in "${runs[@]}"; do
     cp -a "$template"/*.reg "$scratch/prefix/"
     # Wine hands web addresses to xdg-open: here, a recorder that writes where the simulated host reads
     # them on Linux from its own recording xdg-open (its fake services' folder under SCENARIO_TMP).
-    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/work/services/opened.txt"\nexit 0\n' "$scratch" \
+    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/services/opened.txt"\nexit 0\n' "$work" \
         > "$scratch/opener/xdg-open"
     chmod +x "$scratch/opener/xdg-open"
     status=0
-    SCENARIO_DIR="$root/$(dirname "$script")" SCENARIO_TMP="$scratch/work" WINEPREFIX="$scratch/prefix" USER="$user" \
+    script_dir=$(cd "$(dirname "$script")" && pwd)
+    SCENARIO_DIR="$script_dir" SCENARIO_TMP="$work" WINEPREFIX="$scratch/prefix" USER="$user" \
         PATH="$scratch/opener:$PATH" timeout 300 "$wine" "$sim" --scene "$scene" --script "$script" \
         --fake-services --transcript "$scratch/transcript.txt" --quiet >"$scratch/output.txt" 2>&1 || status=$?
     WINEPREFIX="$scratch/prefix" "$wineserver" -k >/dev/null 2>&1 || true

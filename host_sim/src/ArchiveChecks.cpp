@@ -4,6 +4,7 @@
 
 #include "sim/HostError.hpp"
 #include "sim/TextUtil.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <zip.h>
 
@@ -29,7 +30,8 @@ std::string listed(const std::vector<std::string>& names) {
 
 void expectArchiveEntries(const std::string& path, const std::vector<std::string>& names) {
     try {
-        detail::requireRegularFile(path, "the archive"); // opening a FIFO would wait for a writer
+        // Opening a FIFO would wait for a writer.
+        detail::requireRegularFile(os::pathFromUtf8(path), "the archive");
     } catch (const std::runtime_error& e) {
         throw HostError("expected the archive " + quote(path) + ", but it cannot be opened: " + e.what());
     }

@@ -150,7 +150,7 @@ Scenario readScenario(const std::optional<std::string>& script) {
             detail::readStreamCapped(std::cin, detail::kMaxScriptBytes, "the scenario on <stdin>"),
             "<stdin>");
     }
-    return loadScenario(*script);
+    return loadScenario(os::pathFromUtf8(*script));
 }
 
 // Why the add-on did not start properly: an entry point that answered an error, or an error the host
@@ -171,9 +171,9 @@ std::string startFailure(const EntryPointResults& entries, const std::vector<std
 void checkRendererConfig(const fs::path& file) {
     const std::string what = "renderer configuration";
     const std::string text = detail::readRegularFile(file, kMaxRendererConfigBytes, what);
-    const nlohmann::json document = detail::parseJsonDocument(text, what + " " + file.string(), false);
+    const nlohmann::json document = detail::parseJsonDocument(text, what + " " + os::utf8Of(file), false);
     if (!document.is_object()) {
-        throw std::runtime_error(what + " " + file.string() + ": must be a JSON object");
+        throw std::runtime_error(what + " " + os::utf8Of(file) + ": must be a JSON object");
     }
 }
 
@@ -269,7 +269,7 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err, bool outIsT
     Host host(loadScene(args.scene), options);
     if (services) {
         host.transcript().add(LineKind::Host, "fake services at " + services->baseAddress() +
-                                                  ", requests in " + services->requestLog().string());
+                                                  ", requests in " + os::utf8Of(services->requestLog()));
     }
 
     // A transcript that cannot be written fails the run: whoever asked for it relies on it.

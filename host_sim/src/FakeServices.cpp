@@ -1,6 +1,7 @@
 #include "sim/FakeServices.hpp"
 
 #include "sim/HostError.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <httplib.h>
 
@@ -19,7 +20,7 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out) {
-        throw HostError("cannot write " + path.string());
+        throw HostError("cannot write " + os::utf8Of(path));
     }
 }
 
@@ -96,7 +97,7 @@ FakeServices::FakeServices(const fs::path& folder, UpdateAnswer answer) : update
     // The recording opener: the add-on starts "xdg-open ADDRESS" without a shell; this one only notes
     // the address.
     const fs::path opener = openerPath / "xdg-open";
-    writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openedPath.string() + "'\n");
+    writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + os::utf8Of(openedPath) + "'\n");
     fs::permissions(opener, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 

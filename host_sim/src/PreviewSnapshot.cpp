@@ -3,6 +3,7 @@
 #include "sim/HostError.hpp"
 #include "sim/RendererProbe.hpp"
 #include "sim/Snapshot.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,7 @@ void snapshotRendererPreview(Host& host, const std::filesystem::path& png) {
     const std::string address = preview["address"].get<std::string>();
     const std::uint64_t scene = preview.value("scenes", std::uint64_t{0});
     const PreviewPage page = snapshotPreview(address, scene, png);
-    std::string line = "preview snapshot " + png.string() + ": ";
+    std::string line = "preview snapshot " + os::utf8Of(png) + ": ";
     line += scene == 0 ? std::string("no scene yet")
                        : "scene " + std::to_string(page.shown) + ", " +
                              (page.nodes ? std::to_string(*page.nodes) : std::string("?")) + " node(s)";

@@ -3,6 +3,7 @@
 #include "sim/HostError.hpp"
 #include "sim/RendererProbe.hpp"
 #include "sim/TextUtil.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -331,7 +332,8 @@ void expectRenderPath(const std::string& path) {
     // The stand-in shows the folder normalised: "/" separators, no "." or "..", no trailing separator.
     std::string wanted = path;
     std::replace(wanted.begin(), wanted.end(), '\\', '/');
-    wanted = std::filesystem::path(wanted).lexically_normal().generic_string();
+    const std::u8string normal = os::pathFromUtf8(wanted).lexically_normal().generic_u8string();
+    wanted.assign(normal.begin(), normal.end());
     while (wanted.size() > 1 && wanted.back() == '/') {
         wanted.pop_back();
     }

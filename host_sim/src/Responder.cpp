@@ -358,11 +358,12 @@ std::optional<IO::Location> Responder::ChooseFile(const DG::FileDialog& dialog) 
     } else if (save && config.saveFile) {
         chosen = config.saveFile;
     }
-    record.outcome = chosen ? chosen->string() : "cancelled";
+    record.outcome = chosen ? sim::os::utf8Of(*chosen) : "cancelled";
     addRecord(record);
     transcript.add(LineKind::Dialog, std::string(save ? "save-file" : "open-file") + " chooser " +
                                          quote(record.title) + (filters.empty() ? "" : " (" + filters + ")") +
-                                         " -> " + (chosen ? quote(chosen->string()) : "cancelled") + how);
+                                         " -> " + (chosen ? quote(sim::os::utf8Of(*chosen)) : "cancelled") +
+                                         how);
     if (!chosen) {
         return std::nullopt;
     }
@@ -388,10 +389,10 @@ std::optional<IO::Location> Responder::ChooseFolder(const DG::FolderDialog& dial
     } else if (config.folder) {
         chosen = config.folder;
     }
-    record.outcome = chosen ? chosen->string() : "cancelled";
+    record.outcome = chosen ? sim::os::utf8Of(*chosen) : "cancelled";
     addRecord(record);
     transcript.add(LineKind::Dialog, "folder chooser " + quote(record.title) + " -> " +
-                                         (chosen ? quote(chosen->string()) : "cancelled") + how);
+                                         (chosen ? quote(sim::os::utf8Of(*chosen)) : "cancelled") + how);
     if (!chosen) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "sim/HostError.hpp"
 #include "sim/Scenario.hpp"
 #include "sim/TextUtil.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -474,7 +475,7 @@ Scenario loadScenario(const std::filesystem::path& file) {
     } catch (const std::runtime_error& e) {
         throw HostError(e.what());
     }
-    return parseScenario(text, file.string());
+    return parseScenario(text, os::utf8Of(file));
 }
 
 } // namespace sim

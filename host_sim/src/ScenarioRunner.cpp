@@ -289,7 +289,7 @@ void ScenarioRunner::execute(const Step& current) {
             },
             [&](const step::Echo& s) { host.transcript().add(LineKind::Script, s.text); },
             [&](const step::RendererSet& s) { RendererProbe::configure(s.keysJson); },
-            [&](const step::Snapshot& s) { snapshotRendererPreview(host, s.path); },
+            [&](const step::Snapshot& s) { snapshotRendererPreview(host, sim::os::pathFromUtf8(s.path)); },
             [&](const step::ExpectNode& s) { renderer_checks::expectNode(s); },
             [&](const step::ExpectNodes& s) { renderer_checks::expectNodeCount(s.count); },
             [&](const step::ExpectPass& s) { passCursor = renderer_checks::expectPass(s.items, passCursor); },

@@ -2,6 +2,7 @@
 
 #include "InputChecks.hpp"
 #include "sim/TextUtil.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <assimp/scene.h>
 
@@ -140,7 +141,7 @@ std::string firstNonFinite(const API_CameraType& camera) {
 
 void checkFiniteScene(const Scene& scene, const std::filesystem::path& file) {
     const auto refuse = [&](const std::string& whose, const std::string& what) {
-        throw std::runtime_error(file.string() + ": " + whose + ": " + what + " is not finite");
+        throw std::runtime_error(os::utf8Of(file) + ": " + whose + ": " + what + " is not finite");
     };
     for (std::size_t e = 0; e < scene.model.elements.size(); ++e) {
         const Data::Element& element = scene.model.elements[e];
@@ -178,7 +179,7 @@ void requireImportableFile(const std::filesystem::path& file) {
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     const std::uint64_t limit = sceneMemoryLimit() / 8;
     if (!error && size > limit) {
-        throw std::runtime_error(file.string() + ": " + std::to_string(size >> 20) +
+        throw std::runtime_error(os::utf8Of(file) + ": " + std::to_string(size >> 20) +
                                  " MB, more than the loader takes for an import (" +
                                  std::to_string(limit >> 20) + " MB); not loaded");
     }
@@ -211,7 +212,7 @@ void checkImportSize(const aiScene& scene, const std::filesystem::path& file) {
             }
         }
         if (total > limit) {
-            throw std::runtime_error(file.string() + ": the model would take more than " +
+            throw std::runtime_error(os::utf8Of(file) + ": the model would take more than " +
                                      std::to_string(limit >> 20) +
                                      " MB in the host's memory (the loader's limit); not loaded");
         }

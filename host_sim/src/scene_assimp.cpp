@@ -6,6 +6,7 @@
 #include "InputChecks.hpp"
 #include "scene_internal.hpp"
 #include "scene_polygons.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -294,7 +295,7 @@ double rollAngle(const Vector& forward, const Vector& up) {
 // The camera's position in its node. assimp's glTF 2 importer (before 5.3) copies the node's translation
 // there, which the node's transform then applies a second time.
 aiVector3D cameraPosition(const aiCamera& source, const aiNode* node, const std::string& fileName) {
-    std::string extension = std::filesystem::path(fileName).extension().string();
+    std::string extension = os::utf8Of(os::pathFromUtf8(fileName).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const bool gltf = extension == ".gltf" || extension == ".glb";
@@ -348,22 +349,23 @@ Scene importAssimpScene(const std::filesystem::path& file) {
         const std::uint64_t limit = detail::sceneMemoryLimit();
         const detail::ImportMemoryBudget budget(limit);
         try {
-            imported = importer.ReadFile(file.string(),
+            // assimp takes the file name in UTF-8 (on Windows it widens it itself).
+            imported = importer.ReadFile(os::utf8Of(file),
                                          aiProcess_GenSmoothNormals | aiProcess_ValidateDataStructure);
         } catch (const std::bad_alloc&) {
             imported = nullptr;
         }
         if (budget.exceeded()) {
-            throw std::runtime_error(file.string() + ": reading it would take more than " +
+            throw std::runtime_error(os::utf8Of(file) + ": reading it would take more than " +
                                      std::to_string(limit >> 20) +
                                      " MB in the host's memory (the loader's limit); not loaded");
         }
     }
     if (imported == nullptr || imported->mRootNode == nullptr) {
-        throw std::runtime_error(file.string() + ": cannot import: " + importer.GetErrorString());
+        throw std::runtime_error(os::utf8Of(file) + ": cannot import: " + importer.GetErrorString());
     }
     detail::checkImportSize(*imported, file);
-    const std::string fileName = file.filename().string();
+    const std::string fileName = os::utf8Of(file.filename());
     Scene scene;
     scene.model.materials = detail::importAssimpMaterials(*imported, file);
     convertNodes(*imported, imported->mRootNode, fileName, scene.model.elements);

@@ -1,6 +1,7 @@
 // Materials and textures of scenes imported through assimp.
 
 #include "scene_internal.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <assimp/material.h>
 #include <assimp/scene.h>
@@ -68,11 +69,11 @@ std::optional<std::filesystem::path> entryAnyCase(const std::filesystem::path& f
     if (std::filesystem::exists(folder / name, ec)) {
         return folder / name;
     }
-    const std::string wanted = lowerAscii(name.string());
+    const std::string wanted = lowerAscii(os::utf8Of(name));
     std::optional<std::filesystem::path> found;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path entry = it->path().filename();
-        if (lowerAscii(entry.string()) == wanted && (!found || entry < found->filename())) {
+        if (lowerAscii(os::utf8Of(entry)) == wanted && (!found || entry < found->filename())) {
             found = it->path();
         }
     }
@@ -111,9 +112,10 @@ std::optional<std::filesystem::path> fileAnyCase(const std::filesystem::path& ba
 // case finds it, as it does on the host's file system.
 std::optional<std::filesystem::path> findTextureFile(const std::string& reference,
                                                      const std::filesystem::path& modelFolder) {
+    // assimp gives the model's names in UTF-8.
     std::string portable = reference;
     std::replace(portable.begin(), portable.end(), '\\', '/');
-    const std::filesystem::path given(portable);
+    const std::filesystem::path given = os::pathFromUtf8(portable);
     if (auto found = given.is_absolute() ? fileAnyCase(given.root_path(), given.relative_path())
                                          : fileAnyCase(modelFolder, given)) {
         return found;
@@ -135,13 +137,13 @@ std::optional<Data::Texture> diffuseTexture(const aiScene& scene, const aiMateri
     Data::Texture texture;
     try {
         if (const aiTexture* embedded = scene.GetEmbeddedTexture(reference.C_Str())) {
-            texture = embeddedTexture(*embedded, modelFile.string() + ": embedded texture " + name);
+            texture = embeddedTexture(*embedded, os::utf8Of(modelFile) + ": embedded texture " + name);
             texture.name = GS::UniString(embedded->mFilename.length > 0 ? embedded->mFilename.C_Str() : name);
         } else if (const auto file = findTextureFile(name, modelFile.parent_path())) {
             texture = decodeImageFile(*file);
             texture.name = GS::UniString(name);
         } else {
-            throw std::runtime_error("texture file " + name + " not found next to " + modelFile.string());
+            throw std::runtime_error("texture file " + name + " not found next to " + os::utf8Of(modelFile));
         }
     } catch (const std::runtime_error& e) {
         // A model whose texture is missing still imports, as a host would open it: without the texture.

@@ -2,6 +2,7 @@
 
 #include "InputChecks.hpp"
 #include "scene_internal.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,7 @@ std::optional<API_ElemTypeID> elemTypeFromName(const std::string& name) {
 
 Scene loadScene(const std::filesystem::path& file) {
     detail::requireRegularFile(file, "scene file");
-    std::string ext = file.extension().string();
+    std::string ext = os::utf8Of(file.extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".json") {

@@ -2,6 +2,7 @@
 
 #include "InputChecks.hpp"
 #include "scene_internal.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <stb/stb_image.h>
 
@@ -47,7 +48,7 @@ ModelerAPI::Data::Texture decodeImageMemory(const unsigned char* bytes, std::siz
 ModelerAPI::Data::Texture decodeImageFile(const std::filesystem::path& file) {
     const std::string bytes = readRegularFile(file, kMaxImageFileBytes, "image file");
     return decodeImageMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                             file.string());
+                             os::utf8Of(file));
 }
 
 } // namespace sim::detail

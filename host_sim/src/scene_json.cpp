@@ -4,9 +4,12 @@
 
 #include "InputChecks.hpp"
 #include "scene_json_reader.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace sim {
 
@@ -28,7 +31,7 @@ Data::Texture readTexture(const JsonNode& node, const std::filesystem::path& sce
             node.fail("\"width\" and \"height\" belong to inline \"pixels\"; an image file has its own size");
         }
         const std::string given = image->string();
-        const std::filesystem::path file = sceneFolder / std::filesystem::path(given);
+        const std::filesystem::path file = sceneFolder / os::pathFromUtf8(given);
         try {
             texture = detail::decodeImageFile(file);
         } catch (const std::runtime_error& e) {
@@ -197,8 +200,11 @@ const std::initializer_list<std::string_view> kTopLevelKeys{"version",    "mater
 // with the elements first, they are read after the parse from the document.
 class StreamedSceneReader {
 public:
-    StreamedSceneReader(const std::string& fileName, const std::filesystem::path& folder)
-        : fileName_(fileName), folder_(folder) {}
+    // `fileName` names the file in messages, `guidSeed` (its name without the folder) seeds the GUIDs of
+    // elements that have none; both in UTF-8.
+    StreamedSceneReader(const std::string& fileName, std::string guidSeed,
+                        const std::filesystem::path& folder)
+        : fileName_(fileName), guidSeed_(std::move(guidSeed)), folder_(folder) {}
 
     bool onEvent(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
         using Event = nlohmann::json::parse_event_t;
@@ -210,7 +216,7 @@ public:
             checkVersion(detail::JsonNode(parsed, "/version", fileName_));
         } else if (depth == 1 && event == Event::array_start && topKey_ == "elements" && materials_) {
             catalogue_ = catalogueOf(*materials_);
-            elements_.emplace(catalogue_, std::filesystem::path(fileName_).filename().string());
+            elements_.emplace(catalogue_, guidSeed_);
         } else if (depth == 1 && event == Event::array_end && topKey_ == "materials") {
             materials_ = detail::readMaterials(detail::JsonNode(parsed, "/materials", fileName_), folder_);
         } else if (depth == 2 && topKey_ == "elements" && elements_ &&
@@ -240,8 +246,7 @@ public:
             return std::move(elements_->elements);
         }
         catalogue_ = catalogueOf(materials);
-        return detail::readElements(root.find("elements"), catalogue_,
-                                    std::filesystem::path(fileName_).filename().string());
+        return detail::readElements(root.find("elements"), catalogue_, guidSeed_);
     }
 
 private:
@@ -257,6 +262,7 @@ private:
     }
 
     const std::string& fileName_;
+    std::string guidSeed_;
     std::filesystem::path folder_;
     nlohmann::json keysSoFar_ = nlohmann::json::object(); // the top-level keys read, with null values
     std::string topKey_;
@@ -268,10 +274,10 @@ private:
 } // namespace
 
 Scene loadJsonScene(const std::filesystem::path& file) {
-    const std::string fileName = file.string();
+    const std::string fileName = os::utf8Of(file);
     // The document takes several times the file's size in memory, the model more.
     const std::string text = detail::readRegularFile(file, detail::sceneMemoryLimit() / 16, "scene file");
-    StreamedSceneReader reader(fileName, file.parent_path());
+    StreamedSceneReader reader(fileName, os::utf8Of(file.filename()), file.parent_path());
     // Comments are welcome in hand-written scenes.
     const nlohmann::json document = detail::parseJsonDocument(
         text, fileName, true,

@@ -15,6 +15,7 @@
 
 #include "JsonText.hpp"
 #include "MeshWeld.hpp"
+#include "sim/os/Utf8Path.hpp"
 
 namespace standin {
 namespace {
@@ -503,7 +504,7 @@ std::string writeSessionGlb(const SessionState& session, const std::filesystem::
     }
     file.close();
     if (!file) {
-        return "cannot write \"" + path.string() + "\"";
+        return "cannot write \"" + sim::os::utf8Of(path) + "\"";
     }
     return {};
 }

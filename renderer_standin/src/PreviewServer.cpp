@@ -77,12 +77,12 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
     return content;
 }
 
-std::string imageType(const std::string& name) {
-    const std::string extension = std::filesystem::path(name).extension().string();
-    if (extension == ".png" || extension == ".PNG") {
+std::string imageType(const std::filesystem::path& file) {
+    const std::u8string extension = file.extension().u8string();
+    if (extension == u8".png" || extension == u8".PNG") {
         return "image/png";
     }
-    if (extension == ".jpg" || extension == ".jpeg" || extension == ".JPG" || extension == ".JPEG") {
+    if (extension == u8".jpg" || extension == u8".jpeg" || extension == u8".JPG" || extension == u8".JPEG") {
         return "image/jpeg";
     }
     return "application/octet-stream";
@@ -219,7 +219,7 @@ void PreviewServer::handle(const httplib::Request& request, httplib::Response& r
             notFound(response);
             return;
         }
-        response.set_content(*content, imageType(file->filename().string()));
+        response.set_content(*content, imageType(*file));
         return;
     }
     for (const PageFile& page : kPageFiles) {

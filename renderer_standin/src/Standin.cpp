@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "sim/os/Utf8Path.hpp"
 #include "text.hpp"
 
 namespace standin {
@@ -163,8 +164,9 @@ void Standin::getLogDir(char16_t* buffer, std::int32_t capacity) {
     // The renderer keeps its log folder in existence; callers put their own logs there.
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    copyToBuffer(toUtf16(folder.string()), buffer, capacity);
-    record({{"call", "VexaGetLogDir"}, {"capacity", capacity}, {"result", folder.string()}});
+    const std::string folderText = sim::os::utf8Of(folder);
+    copyToBuffer(toUtf16(folderText), buffer, capacity);
+    record({{"call", "VexaGetLogDir"}, {"capacity", capacity}, {"result", folderText}});
 }
 
 void Standin::startPreviewIfWanted() {

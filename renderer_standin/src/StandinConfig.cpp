@@ -184,8 +184,8 @@ nlohmann::json configToJson(const StandinConfig& config) {
             {"installationFolders", config.installationFolders},
             {"installationMarker", config.installationMarker},
             {"clientId", config.clientId},
-            {"logFolder", config.logFolder.string()},
-            {"journalFile", config.journalFile.string()},
+            {"logFolder", sim::os::utf8Of(config.logFolder)},
+            {"journalFile", sim::os::utf8Of(config.journalFile)},
             {"journalCalls", config.journalCalls},
             {"callDelayMs", config.callDelayMs},
             {"saveFails", config.saveFails},
@@ -196,7 +196,8 @@ nlohmann::json configToJson(const StandinConfig& config) {
 std::string normaliseFolder(std::string_view folder) {
     std::string text(folder);
     std::replace(text.begin(), text.end(), '\\', '/');
-    std::string normal = fs::path(text).lexically_normal().generic_string();
+    const std::u8string normalised = sim::os::pathFromUtf8(text).lexically_normal().generic_u8string();
+    std::string normal(normalised.begin(), normalised.end());
     while (normal.size() > 1 && normal.back() == '/') {
         normal.pop_back();
     }
@@ -217,7 +218,8 @@ bool isAcceptedInstallation(const StandinConfig& config, std::string_view folder
         return false;
     }
     std::error_code error;
-    return fs::is_regular_file(fs::path(folder) / config.installationMarker, error);
+    return fs::is_regular_file(
+        sim::os::pathFromUtf8(folder) / sim::os::pathFromUtf8(config.installationMarker), error);
 }
 
 ConfigSource::ConfigSource(ErrorReporter reportError) : reportError_(std::move(reportError)) {}
