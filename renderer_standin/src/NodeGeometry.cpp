@@ -74,7 +74,7 @@ void NodeGeometry::append(std::string material, const TriangleInput& input, bool
     if (!keepArrays) {
         return;
     }
-    list.firstKept = primitive.positions.size() / 9;
+    list.firstKept = static_cast<std::uint32_t>(primitive.positions.size() / 9);
     const auto triangles = static_cast<std::size_t>(input.triangleCount);
     if (primitive.positions.empty()) {
         // A node of one list per material keeps exactly its corners; later lists grow the arrays.
@@ -112,7 +112,7 @@ void NodeGeometry::append(std::string material, const TriangleInput& input, bool
             }
         }
     }
-    list.kept = primitive.positions.size() / 9 - list.firstKept;
+    list.kept = static_cast<std::uint32_t>(primitive.positions.size() / 9 - list.firstKept);
 }
 
 void NodeGeometry::shrink() {

@@ -28,8 +28,9 @@ struct Primitive {
 struct ListCall {
     std::uint32_t primitive = 0;
     std::int32_t triangleCount = 0;
-    std::size_t firstKept = 0; // the primitive's triangle at which the list's kept triangles start
-    std::size_t kept = 0;      // its triangles kept (those with finite positions)
+    // 32 bits each, as the list's own count: a node holds a list per face, so every byte counts.
+    std::uint32_t firstKept = 0; // the primitive's triangle at which the list's kept triangles start
+    std::uint32_t kept = 0;      // its triangles kept (those with finite positions)
 };
 
 // A triangle list as the caller sent it; `normals` and `uvs` may be null.

@@ -37,7 +37,7 @@ nlohmann::json boundsOf(const Node& node) {
 // whole (the sum of its triangles' normals): a list that covers a flat face once has none. Null where
 // the arrays are not kept.
 std::pair<nlohmann::json, nlohmann::json> coverOf(const Primitive& primitive, const ListCall& list) {
-    if (primitive.positions.size() < (list.firstKept + list.kept) * 9 ||
+    if (primitive.positions.size() < (std::size_t{list.firstKept} + list.kept) * 9 ||
         (list.kept == 0 && list.triangleCount > 0)) {
         return {nullptr, nullptr};
     }
