@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include <sys/resource.h>
@@ -154,6 +155,17 @@ void BM_SceneSyncNoChangeFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneSyncNoChangeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The simulated host copies its whole model for each edit and frees the copy it replaces. The C library
+// keeps small freed blocks on quick lists that its next large allocation sorts out, whoever makes it: after
+// a hundred edits that is a hundred thousand blocks, the edits' cost, which would otherwise fall on the
+// first large allocation of the pass. A host whose edits change only what they edit leaves no such
+// backlog, so it is cleared here, outside the timing.
+void settleFreedMemory() {
+    void* large = std::malloc(256 * 1024);
+    benchmark::DoNotOptimize(large);
+    std::free(large);
+}
+
 void BM_SceneSyncMoved100(benchmark::State& state) {
     sim::Host& host = benchHost();
     forgetLink();
@@ -167,6 +179,7 @@ void BM_SceneSyncMoved100(benchmark::State& state) {
             host.moveElement(live_test::numberedGuid(element), {0.01, 0, 0});
         }
         ++round;
+        settleFreedMemory();
         state.ResumeTiming();
         benchmark::DoNotOptimize(runSceneSync(kTransferFull, APINULLGuid));
     }
