@@ -159,7 +159,8 @@ BENCHMARK(BM_SceneSyncNoChangeFloor)->Unit(benchmark::kMillisecond)->UseRealTime
 // keeps small freed blocks on quick lists that its next large allocation sorts out, whoever makes it: after
 // a hundred edits that is a hundred thousand blocks, the edits' cost, which would otherwise fall on the
 // first large allocation of the pass. A host whose edits change only what they edit leaves no such
-// backlog, so it is cleared here, outside the timing.
+// backlog, so it is cleared here, outside the timing. (glibc: this sorts the main thread's heap, where
+// the edits ran, and at most some ten thousand blocks of its unsorted list per call.)
 void settleFreedMemory() {
     void* large = std::malloc(256 * 1024);
     benchmark::DoNotOptimize(large);

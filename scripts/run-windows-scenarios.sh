@@ -96,9 +96,14 @@ for run in "${runs[@]}"; do
     cp -a "$template/drive_c/users" "$scratch/prefix/drive_c/"
     cp -a "$template"/*.reg "$scratch/prefix/"
     # Wine hands web addresses to xdg-open: here, a recorder that writes where the simulated host reads
-    # them on Linux from its own recording xdg-open (its fake services' folder under SCENARIO_TMP).
-    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/services/opened.txt"\nexit 0\n' "$work" \
-        > "$scratch/opener/xdg-open"
+    # them on Linux from its own recording xdg-open (its fake services' folder under SCENARIO_TMP). The
+    # record's path is read from a file beside it, so no folder name becomes part of its code.
+    printf '%s/services/opened.txt' "$work" > "$scratch/opener/record-path"
+    cat > "$scratch/opener/xdg-open" <<'RECORDER'
+#!/bin/sh
+printf '%s\n' "$1" >> "$(cat "$(dirname "$0")/record-path")"
+exit 0
+RECORDER
     chmod +x "$scratch/opener/xdg-open"
     status=0
     script_dir=$(cd "$(dirname "$script")" && pwd)

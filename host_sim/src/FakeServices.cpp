@@ -95,9 +95,11 @@ FakeServices::FakeServices(const fs::path& folder, UpdateAnswer answer) : update
     writeFile(servicesPath, services.dump(2) + "\n");
 
     // The recording opener: the add-on starts "xdg-open ADDRESS" without a shell; this one only notes
-    // the address.
+    // the address. The record's path is read from a file beside it, so no folder name becomes part of
+    // its code.
     const fs::path opener = openerPath / "xdg-open";
-    writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + os::utf8Of(openedPath) + "'\n");
+    writeFile(openerPath / "record-path", os::utf8Of(openedPath));
+    writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(cat \"$(dirname \"$0\")/record-path\")\"\n");
     fs::permissions(opener, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 

@@ -67,10 +67,17 @@ TEST(GuidSet, EmptyReservedAndClearedSetsHoldNothing) {
     EXPECT_FALSE(set.contains(null));
     EXPECT_TRUE(set.insert(null)); // the null GUID is a GUID like any other here
     EXPECT_TRUE(set.contains(null));
+    const std::vector<GS::Guid> others = guids(100, false);
+    for (const GS::Guid& guid : others) {
+        set.insert(guid);
+    }
     set.clear();
     EXPECT_TRUE(set.empty());
     EXPECT_FALSE(set.contains(null));
+    EXPECT_TRUE(
+        std::none_of(others.begin(), others.end(), [&](const GS::Guid& g) { return set.contains(g); }));
     EXPECT_TRUE(set.elements().empty());
+    EXPECT_TRUE(set.insert(others.front())); // a cleared set takes its GUIDs again
 }
 
 // The null GUID is kept beside the table, whose free slots it marks: it must survive growth, count once

@@ -11,9 +11,13 @@
 #include "sim/ScenarioRunner.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,8 +45,8 @@ TEST(HostScenario, SplitsLinesIntoWords) {
 }
 
 // ${USER_CONFIG_FOLDER} is the host's own: the user's configuration folder as the system names it (here
-// $XDG_CONFIG_HOME, else ~/.config), never an environment variable of that name; without a folder the line
-// is refused.
+// $XDG_CONFIG_HOME, else ~/.config, the user database's home when $HOME is not set, as the add-on finds
+// it), never an environment variable of that name.
 TEST(HostScenario, NamesTheUserConfigurationFolder) {
     const shelltest::ScopedEnv sameName("USER_CONFIG_FOLDER", "/elsewhere");
     const shelltest::ScopedEnv home("HOME", "/home/j");
@@ -59,9 +63,10 @@ TEST(HostScenario, NamesTheUserConfigurationFolder) {
     }
     const shelltest::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
     const shelltest::ScopedEnv noHome("HOME", std::nullopt);
-    scenario_test::expectRefused(
-        "expect-file ${USER_CONFIG_FOLDER}/a.cfg",
-        "bad.txt:1: the user's configuration folder (USER_CONFIG_FOLDER) is not known");
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(sim::splitScenarioLine("${USER_CONFIG_FOLDER}"),
+              std::vector<std::string>{(std::filesystem::path(user->pw_dir) / ".config").string()});
 }
 
 TEST(HostScenario, ParsesEveryCommand) {

@@ -1,4 +1,5 @@
-// POSIX only: the user's folders from the XDG variables, else from $HOME, and only absolute ones.
+// POSIX only: the user's folders from the XDG variables, else from $HOME, else from the user database's
+// home folder (as the add-on finds its own), and only absolute ones.
 
 #include "addon/shell_test_support.hpp"
 #include "sim/os/UserFolders.hpp"
@@ -7,6 +8,9 @@
 
 #include <optional>
 #include <string>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +23,11 @@ TEST(PosixUserFoldersTest, FoldersFollowTheXdgVariablesAndHome) {
         fs::path state;
         fs::path config;
     };
+    // The user database's home, which a missing or relative $HOME falls back to.
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const fs::path database = user->pw_dir;
+    ASSERT_TRUE(database.is_absolute()) << database;
     const Case cases[] = {
         {"both XDG variables", "/x/state", "/x/config", "/home/j", "/x/state", "/x/config"},
         {"no XDG variables", std::nullopt, std::nullopt, "/home/j", "/home/j/.local/state",
@@ -26,8 +35,10 @@ TEST(PosixUserFoldersTest, FoldersFollowTheXdgVariablesAndHome) {
         {"relative XDG variables", "state", "config", "/home/j", "/home/j/.local/state", "/home/j/.config"},
         {"empty XDG variables", "", "", "/home/j", "/home/j/.local/state", "/home/j/.config"},
         {"the configuration only", std::nullopt, "/x/config", "/home/j", "/home/j/.local/state", "/x/config"},
-        {"no XDG variables, a relative home", std::nullopt, std::nullopt, "home/j", fs::path(), fs::path()},
-        {"nothing", std::nullopt, std::nullopt, std::nullopt, fs::path(), fs::path()},
+        {"no XDG variables, a relative home", std::nullopt, std::nullopt, "home/j", database / ".local/state",
+         database / ".config"},
+        {"nothing", std::nullopt, std::nullopt, std::nullopt, database / ".local/state",
+         database / ".config"},
         {"XDG variables without a home", "/x/state", "/x/config", std::nullopt, "/x/state", "/x/config"},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(_MSC_VER)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kMinimumSlots = 16;
@@ -110,7 +114,12 @@ bool GuidSet::contains(const GS::Guid& guid) const noexcept {
 
 void GuidSet::prefetch(const GS::Guid& guid) const noexcept {
     if (!keys.empty()) {
-        __builtin_prefetch(&keys[slotOf(keyOf(guid))]);
+        const Key* slot = &keys[slotOf(keyOf(guid))];
+#if defined(_MSC_VER)
+        _mm_prefetch(reinterpret_cast<const char*>(slot), _MM_HINT_T0);
+#else
+        __builtin_prefetch(slot);
+#endif
     }
 }
 
