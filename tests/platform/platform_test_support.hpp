@@ -13,7 +13,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "support/win32_api.hpp"
+#include <windows.h>
 #endif
 
 namespace platform_test {

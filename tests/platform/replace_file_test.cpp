@@ -9,7 +9,7 @@
 #include <ostream>
 
 #ifdef _WIN32
-#include "support/win32_api.hpp"
+#include <windows.h>
 #endif
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #ifdef _WIN32
-#include "support/win32_api.hpp"
+#include <windows.h>
 #else
 #include <cerrno>
 #include <csignal>

@@ -2,7 +2,8 @@
 // others), and the system's block, which children inherit, hold the same wide text.
 
 #include "sim/os/Environment.hpp"
-#include "support/win32_api.hpp"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,9 @@
 
 #include "support/TempFolder.hpp"
 #include "support/files.hpp"
-#include "support/win32_api.hpp"
 #include "util/platform.hpp"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,7 +1,8 @@
 // Windows only: the narrow text is the ANSI code page, which POSIX systems do not have.
 
-#include "support/win32_api.hpp"
 #include "util/platform.hpp"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 #include <string>

@@ -2,12 +2,6 @@
 // What the Windows implementations share: UTF-8 to and from the system's UTF-16, error codes of
 // GetLastError with the system's own messages, and an owned handle.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <string>

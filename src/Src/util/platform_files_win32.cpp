@@ -3,7 +3,7 @@
 // process that has the file open without delete sharing (a virus scanner, an indexer, a second host)
 // makes either call fail for a moment: the replace is retried a few times before it gives up.
 
-#include "util/win32_api.hpp"
+#include <windows.h>
 
 #include "util/platform.hpp"
 

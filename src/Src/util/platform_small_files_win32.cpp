@@ -2,7 +2,7 @@
 // disk file that is not a folder, read up to a limit; created with CREATE_NEW so that an existing entry
 // is never replaced.
 
-#include "util/win32_api.hpp"
+#include <windows.h>
 
 #include "util/platform.hpp"
 

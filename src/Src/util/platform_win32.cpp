@@ -1,7 +1,7 @@
 // Operating-system services on Windows: shell folders, COM GUIDs, the loader, the shell's "open"
 // verb, the code-page converters and the current user's registry hive.
 
-#include "util/win32_api.hpp"
+#include <windows.h>
 
 #include <objbase.h>
 #include <shellapi.h>
