@@ -13,7 +13,7 @@
 // passes (faults/pass): memory touched for the first time, all of it in the process's first pass, in a
 // later pass only where a thread's heap grows beyond what it reached before.
 
-#include "DirectLinker/DirectLinker.hpp"
+#include "DirectLinker/GuidSet.hpp"
 #include "DirectLinker/SceneSync.hpp"
 #include "DirectLinker/TransferMode.hpp"
 #include "addon/live_fixtures.hpp"
@@ -111,7 +111,9 @@ ModelerAPI::Model hostModel() {
     }
     std::unique_ptr<Modeler::IAttributeReader> reader;
     Host::getAttributeReader(&reader);
-    EXPGetModel(*sight, &model, reader.get());
+    if (EXPGetModel(*sight, &model, reader.get()) != NoError) {
+        return ModelerAPI::Model();
+    }
     return model;
 }
 
@@ -137,6 +139,10 @@ void BM_SceneSyncNoChangeFloor(benchmark::State& state) {
     for (auto _ : state) {
         const ModelerAPI::Model model = hostModel();
         const std::int32_t count = model.GetElementCount();
+        if (count != static_cast<std::int32_t>(kElements)) {
+            state.SkipWithError("the host gave no model");
+            return;
+        }
         std::uint32_t newestGeneration = 0;
         std::size_t unchanged = 0;
         ModelerAPI::Element element;

@@ -18,6 +18,7 @@
 #include "HostCalls.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <exception>
 #include <execution>
@@ -81,42 +82,52 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
     std::vector<std::uint32_t> generations(elements.size(), 0);
     std::mutex replaceMutex; // modified elements are replaced one at a time
 
+    // What converting an element needs, made when the chunk's first element needs converting: a pass that
+    // finds nothing changed makes none.
+    struct Conversion {
+        explicit Conversion(const MeshUtil::MeshHandler& owner) : buffer(owner) {}
+        renderlink::NodeBuffer buffer;
+        MeshUtil::MeshScratch scratch;
+        ModelerAPI::MeshBody body;
+    };
+
     const auto convertChunk = [&](std::size_t chunk) {
-        // Made when the chunk's first element needs converting: a pass that finds nothing changed makes
-        // none.
-        std::optional<renderlink::NodeBuffer> buffer;
-        std::optional<MeshUtil::MeshScratch> scratch;
-        std::optional<ModelerAPI::MeshBody> body;
-        const std::size_t end = std::min(elements.size(), (chunk + 1) * kElementsPerChunk);
-        // The chunk's lookups go to places all over the set: they are fetched together first.
-        for (std::size_t at = chunk * kElementsPerChunk; at < end; ++at) {
-            if (!elements[at].IsInvalid()) {
-                sentElements.prefetch(elements[at].GetElemGuid());
+        std::optional<Conversion> conversion;
+        const std::size_t first = chunk * kElementsPerChunk;
+        const std::size_t end = std::min(elements.size(), first + kElementsPerChunk);
+        // The chunk's GUIDs, read once. Their look-ups go to places all over the set: the places are
+        // fetched together first.
+        std::array<GS::Guid, kElementsPerChunk> guids{};
+        std::array<bool, kElementsPerChunk> valid{};
+        for (std::size_t at = first; at < end; ++at) {
+            valid[at - first] = !elements[at].IsInvalid();
+            if (valid[at - first]) {
+                guids[at - first] = elements[at].GetElemGuid();
+                sentElements.prefetch(guids[at - first]);
             }
         }
-        for (std::size_t at = chunk * kElementsPerChunk; at < end; ++at) {
-            const ModelerAPI::Element& element = elements[at];
-            if (element.IsInvalid()) {
+        for (std::size_t at = first; at < end; ++at) {
+            if (!valid[at - first]) {
                 continue;
             }
-            const GS::Guid guid = element.GetElemGuid();
+            const ModelerAPI::Element& element = elements[at];
+            const GS::Guid& guid = guids[at - first];
             const bool known = sentElements.contains(guid);
             generations[at] = element.GetGenId();
             if (known && generations[at] <= oldGeneration) {
                 results[at] = ElementResult::Unchanged;
                 continue;
             }
-            if (!buffer) {
-                buffer.emplace(*this);
-                scratch.emplace();
-                body.emplace();
+            if (!conversion) {
+                conversion.emplace(*this);
             }
+            renderlink::NodeBuffer& buffer = conversion->buffer;
             try {
-                buffer->clear();
+                buffer.clear();
                 const std::int32_t bodies = element.GetMeshBodyCount();
                 for (std::int32_t b = 1; b <= bodies; ++b) {
-                    element.GetMeshBody(b, &*body);
-                    MeshUtil::exportMeshBody(*body, *buffer, *scratch);
+                    element.GetMeshBody(b, &conversion->body);
+                    MeshUtil::exportMeshBody(conversion->body, buffer, conversion->scratch);
                 }
             } catch (...) {
                 VEXA_LOG_CAUGHT(critical, "{} ", guid.ToUniString().ToUtf8());
@@ -126,7 +137,7 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
             const GS::UniString node = guid.ToUniString();
             const auto sendNode = [&] {
                 library.MaxBeginNode(session, node.ToUStr(), MeshUtil::kIdentityMatrix, true);
-                buffer->sendTo(*this);
+                buffer.sendTo(*this);
                 library.VexaEndNode(session);
             };
             if (known) {
@@ -183,11 +194,11 @@ void DirectLinker::SyncElements(API_ElementDBEventID mode) {
                 newSet.insert(elements[at].GetElemGuid());
             }
         }
-        for (const GS::Guid& guid : sentElements.elements()) {
+        sentElements.forEach([&](const GS::Guid& guid) {
             if (!newSet.contains(guid)) {
                 gone.push_back(guid);
             }
-        }
+        });
         std::sort(gone.begin(), gone.end()); // deleted in a stable order
         sentElements = std::move(newSet);
     }

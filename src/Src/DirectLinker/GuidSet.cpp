@@ -132,13 +132,6 @@ void GuidSet::clear() noexcept {
 std::vector<GS::Guid> GuidSet::elements() const {
     std::vector<GS::Guid> result;
     result.reserve(count);
-    if (holdsNull) {
-        result.push_back(guidOf(Key{}));
-    }
-    for (const Key& key : keys) {
-        if (!key.isFree()) {
-            result.push_back(guidOf(key));
-        }
-    }
+    forEach([&](const GS::Guid& guid) { result.push_back(guid); });
     return result;
 }

@@ -25,6 +25,17 @@ public:
     std::size_t size() const noexcept { return count; }
     bool empty() const noexcept { return count == 0; }
     void clear() noexcept;
+    // Calls `visit` with every GUID of the set, in no particular order.
+    template <class Visit> void forEach(Visit&& visit) const {
+        if (holdsNull) {
+            visit(guidOf(Key{}));
+        }
+        for (const Key& key : keys) {
+            if (!key.isFree()) {
+                visit(guidOf(key));
+            }
+        }
+    }
     // Every GUID of the set, in no particular order.
     std::vector<GS::Guid> elements() const;
 
