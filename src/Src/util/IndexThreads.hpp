@@ -1,8 +1,9 @@
 #pragma once
 // A small executor of the add-on's own: a loop over indices spread over threads it starts itself
 // (std::thread). The element step uses it where the standard parallel algorithms would run on the calling
-// thread only (under the thread sanitizer, which cannot see into the threading library behind them), so
-// that its node building from several threads is checked there too.
+// thread only (under the thread sanitizer, which cannot see into the threading library behind them, so
+// that its node building from several threads is checked there too), and the element step and the
+// material batch use it on Windows, where the add-on ships without that threading library.
 
 #include <cstddef>
 #include <functional>

@@ -27,33 +27,34 @@ namespace {
 constexpr std::size_t batchTextures = 16;
 constexpr std::size_t batchMaterials = 64;
 
-// Runs `work` on every item in parallel. An exception may not leave a parallel algorithm's task (the
-// process would end), so each is kept and the first in item order is rethrown once all have run.
+// Runs `work` on every item in parallel; the first exception in item order is rethrown once all have
+// run.
 template <typename Item, typename Work> void forEachInParallel(std::vector<Item>& items, Work work) {
+#if VEXA_WITHOUT_TBB
+    // Without the threading library behind the standard parallel algorithms (Windows), on the add-on's
+    // own threads, which keep the exceptions themselves.
+    util::forEachIndexOnThreads(items.size(), std::max(2u, std::thread::hardware_concurrency()),
+                                [&](std::size_t i) { work(items[i]); });
+#else
+    // An exception may not leave a parallel algorithm's task (the process would end), so each is kept.
     std::vector<std::exception_ptr> failures(items.size());
     std::vector<std::size_t> positions(items.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
         positions[i] = i;
     }
-    const auto one = [&](std::size_t i) {
+    std::for_each(std::execution::par, positions.begin(), positions.end(), [&](std::size_t i) {
         try {
             work(items[i]);
         } catch (...) {
             failures[i] = std::current_exception();
         }
-    };
-#if VEXA_WITHOUT_TBB
-    // Without the threading library behind the standard parallel algorithms (Windows), on the add-on's
-    // own threads.
-    util::forEachIndexOnThreads(positions.size(), std::max(2u, std::thread::hardware_concurrency()), one);
-#else
-    std::for_each(std::execution::par, positions.begin(), positions.end(), one);
-#endif
+    });
     for (const std::exception_ptr& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);
         }
     }
+#endif
 }
 
 } // namespace
