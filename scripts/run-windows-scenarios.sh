@@ -40,16 +40,15 @@ if [ ! -f "$template/system.reg" ] || ! grep -q '^\[Software\\\\Wine\\\\WineBrow
     WINEPREFIX="$template" "$wineserver" -w
 fi
 
-# The scenes of the scenario folders, as the Linux tests run them.
-declare -A scenes=(
-    [house]=examples/house/house.json
-    [chair]=examples/objects/chair.obj
-    [slab]=examples/objects/slab.obj
-    [lighting]=tests/scenarios/lighting/lighting.json
-    [studio]=examples/objects/studio.gltf
-    [names]="tests/scenarios/names/Ferienhaus Jürgen 张.json"
-    [names-obj]="tests/scenarios/names-obj/Hocker_Jürgen_张.obj"
-)
+# The scenes of the scenario folders, as the Linux tests run them (tests/scenarios/scenes.txt).
+declare -A scenes=()
+folders=()
+while IFS=$'\t' read -r folder scene; do
+    if [ -n "$folder" ] && [ "${folder:0:1}" != "#" ]; then
+        scenes[$folder]=$scene
+        folders+=("$folder")
+    fi
+done < tests/scenarios/scenes.txt
 declare -A skipped=()
 if [ -f tests/scenarios/windows-skip.txt ]; then
     while IFS=$'\t' read -r name reason; do
@@ -59,7 +58,7 @@ fi
 
 # NAME<TAB>SCENE<TAB>SCRIPT (the paths may hold blanks).
 runs=($'house/demo\texamples/house/house.json\texamples/house/demo.vxs')
-for scene in house chair slab lighting studio names names-obj; do
+for scene in "${folders[@]}"; do
     for script in tests/scenarios/$scene/*.vxs; do
         runs+=("$scene/$(basename "$script" .vxs)"$'\t'"${scenes[$scene]}"$'\t'"$script")
     done
