@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <istream>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -73,13 +72,12 @@ std::string kindOfFile(os::FileKind kind) {
                              (text == "not a regular file" ? text : "is " + text + ", not a regular file"));
 }
 
-// What `file` names when something is there; nothing when there is nothing to look at.
-std::optional<os::FileKind> existingKind(const fs::path& file) {
+// Refuses what `file` names when something is there and it is not a regular file.
+void refuseIfNotRegular(const fs::path& file, std::string_view what) {
     os::FileStatus status;
-    if (os::statusOf(file, status)) {
-        return std::nullopt;
+    if (!os::statusOf(file, status) && status.kind != os::FileKind::Regular) {
+        refuseKind(file, what, status.kind);
     }
-    return status.kind;
 }
 
 [[noreturn]] void refuseSize(const fs::path& file, std::string_view what, std::uintmax_t size,
@@ -172,10 +170,7 @@ os::OpenFile openForWriting(const fs::path& file, std::string_view what, bool tr
     std::error_code error;
     os::OpenFile opened = os::OpenFile::forWriting(file, truncate, error);
     if (error) {
-        if (const std::optional<os::FileKind> kind = existingKind(file);
-            kind && *kind != os::FileKind::Regular) {
-            refuseKind(file, what, *kind);
-        }
+        refuseIfNotRegular(file, what);
         throw std::runtime_error("cannot write " + std::string(what) + " " + os::utf8Of(file) + ": " +
                                  error.message());
     }
@@ -189,16 +184,12 @@ os::OpenFile openForWriting(const fs::path& file, std::string_view what, bool tr
 } // namespace
 
 void requireWritableFile(const fs::path& file, std::string_view what) {
-    if (const std::optional<os::FileKind> kind = existingKind(file); kind && *kind != os::FileKind::Regular) {
-        refuseKind(file, what, *kind); // before opening: a device would take the open
-    }
+    refuseIfNotRegular(file, what); // before opening: a device would take the open
     openForWriting(file, what, false);
 }
 
 void writeRegularFile(const fs::path& file, std::string_view text, std::string_view what) {
-    if (const std::optional<os::FileKind> kind = existingKind(file); kind && *kind != os::FileKind::Regular) {
-        refuseKind(file, what, *kind);
-    }
+    refuseIfNotRegular(file, what);
     os::OpenFile opened = openForWriting(file, what, true);
     std::size_t done = 0;
     while (done < text.size()) {

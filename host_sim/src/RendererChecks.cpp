@@ -330,13 +330,7 @@ void expectSyncMode(std::int32_t mode) {
 
 void expectRenderPath(const std::string& path) {
     // The stand-in shows the folder normalised: "/" separators, no "." or "..", no trailing separator.
-    std::string wanted = path;
-    std::replace(wanted.begin(), wanted.end(), '\\', '/');
-    const std::u8string normal = os::pathFromUtf8(wanted).lexically_normal().generic_u8string();
-    wanted.assign(normal.begin(), normal.end());
-    while (wanted.size() > 1 && wanted.back() == '/') {
-        wanted.pop_back();
-    }
+    const std::string wanted = os::normalisedFolderText(path);
     const json state = json::parse(RendererProbe::stateJson());
     const json& actual = state.at("renderPath");
     if (actual.is_null() || actual.get<std::string>() != wanted) {

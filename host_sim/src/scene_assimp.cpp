@@ -390,8 +390,7 @@ Scene importAssimpScene(const std::filesystem::path& file) {
     scene.project = ProjectState{};
     scene.project.untitled = false;
     // In UTF-8 with forward slashes on every system, as the scene files and the scenarios spell paths.
-    const std::u8string projectFile = std::filesystem::absolute(file).lexically_normal().generic_u8string();
-    scene.project.filePath = std::string(projectFile.begin(), projectFile.end());
+    scene.project.filePath = os::genericUtf8Of(std::filesystem::absolute(file).lexically_normal());
     scene.window = APIWind_3DModelID;
     detail::checkFiniteScene(scene, file);
     return scene;

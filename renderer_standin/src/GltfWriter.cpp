@@ -493,8 +493,7 @@ std::optional<std::string> sessionGlb(const SessionState& session) {
 std::string writeSessionGlb(const SessionState& session, const std::filesystem::path& path) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
-        const std::u8string name = path.u8string();
-        return "cannot create \"" + std::string(name.begin(), name.end()) + "\"";
+        return "cannot create \"" + sim::os::utf8Of(path) + "\"";
     }
     if (std::string error = writeGlb(session, file); !error.empty()) {
         file.close();

@@ -194,14 +194,7 @@ nlohmann::json configToJson(const StandinConfig& config) {
 }
 
 std::string normaliseFolder(std::string_view folder) {
-    std::string text(folder);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    const std::u8string normalised = sim::os::pathFromUtf8(text).lexically_normal().generic_u8string();
-    std::string normal(normalised.begin(), normalised.end());
-    while (normal.size() > 1 && normal.back() == '/') {
-        normal.pop_back();
-    }
-    return normal;
+    return sim::os::normalisedFolderText(folder);
 }
 
 bool isAcceptedInstallation(const StandinConfig& config, std::string_view folderUtf8) {
@@ -233,12 +226,13 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
         return std::nullopt;
     }
     lastStamped_ = now;
+    const fs::path file = sim::os::pathFromUtf8(path);
     FileStamp stamp;
     if (!path.empty()) {
         std::error_code error;
-        stamp.modified = fs::last_write_time(sim::os::pathFromUtf8(path), error);
+        stamp.modified = fs::last_write_time(file, error);
         if (!error) {
-            stamp.size = fs::file_size(sim::os::pathFromUtf8(path), error);
+            stamp.size = fs::file_size(file, error);
         }
         stamp.exists = !error;
     }
@@ -250,9 +244,9 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
     // A file far larger than any configuration (a device, a mistake) is not read at all.
     const bool oversized = stamp.exists && stamp.size > kMaxConfigBytes;
     if (stamp.exists && !oversized) {
-        std::ifstream file(sim::os::pathFromUtf8(path), std::ios::binary);
-        if (file) {
-            content = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
+            content = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
     }
     stamp_ = stamp;
@@ -273,8 +267,7 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
                                           : "the configuration file cannot be read; defaults apply"};
     } else {
         try {
-            fileConfig_ = std::make_shared<const StandinConfig>(
-                parseConfig(*content, sim::os::pathFromUtf8(path).parent_path()));
+            fileConfig_ = std::make_shared<const StandinConfig>(parseConfig(*content, file.parent_path()));
         } catch (const std::exception& error) {
             // A half-written file must not throw the scenario back to the defaults: the last good
             // configuration stays, sequence positions included.
@@ -290,11 +283,14 @@ std::optional<ConfigSource::Problem> ConfigSource::refreshLocked(bool compareCon
     return problem;
 }
 
+fs::path ConfigSource::configFolderLocked() const {
+    return path_.empty() ? fs::path() : sim::os::pathFromUtf8(path_).parent_path();
+}
+
 StandinConfig ConfigSource::withOverridesLocked(const nlohmann::json& overrides) const {
     StandinConfig config = *fileConfig_;
     // Relative paths of an override are taken from the configuration file's folder, as the file's own.
-    applyConfigDocument(config, overrides,
-                        path_.empty() ? fs::path() : sim::os::pathFromUtf8(path_).parent_path());
+    applyConfigDocument(config, overrides, configFolderLocked());
     return config;
 }
 
@@ -311,8 +307,8 @@ bool ConfigSource::override(std::string_view jsonText, std::string* error) {
             }
             // Validated on a copy: a refused value changes nothing.
             StandinConfig trial = *config_;
-            const std::vector<StatusSequence> restarted = applyConfigDocument(
-                trial, document, path_.empty() ? fs::path() : sim::os::pathFromUtf8(path_).parent_path());
+            const std::vector<StatusSequence> restarted =
+                applyConfigDocument(trial, document, configFolderLocked());
             overrides_.update(document);
             setConfigLocked(std::make_shared<const StandinConfig>(withOverridesLocked(overrides_)));
             for (const StatusSequence sequence : restarted) {

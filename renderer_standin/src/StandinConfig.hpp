@@ -44,7 +44,7 @@ struct StandinConfig {
 };
 
 // Defaults when no file is configured: a running renderer 2.7.0.1234, every code 0, the log folder
-// $XDG_STATE_HOME/vexa_logs or, without that variable, <temp>/vexa_logs.
+// vexa_logs in the user's state folder (sim/os/UserFolders.hpp), or in the temporary folder without one.
 StandinConfig defaultConfig();
 // Reads a configuration document over the defaults; relative paths are taken from `baseFolder` (the
 // configuration file's folder). Throws std::exception on malformed values and unknown keys.
@@ -111,6 +111,8 @@ private:
     void setConfigLocked(std::shared_ptr<const StandinConfig> config);
     // The file's configuration with the overrides on top.
     StandinConfig withOverridesLocked(const nlohmann::json& overrides) const;
+    // The configuration file's folder, from which its relative paths are taken; empty without a file.
+    std::filesystem::path configFolderLocked() const;
 
     static constexpr std::chrono::milliseconds kStampInterval{10};
     // A configuration is a few lines; a file far larger is a mistake (or a device) not worth reading.

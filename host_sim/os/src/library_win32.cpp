@@ -20,22 +20,6 @@ std::wstring fullPath(const std::filesystem::path& file) {
     return full.make_preferred().wstring();
 }
 
-std::filesystem::path moduleFile(HMODULE module) {
-    // The path may be longer than MAX_PATH; a full buffer means it was cut short.
-    std::vector<wchar_t> buffer(MAX_PATH);
-    while (buffer.size() <= 32768) {
-        const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < buffer.size()) {
-            return std::filesystem::path(std::wstring(buffer.data(), length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return {};
-}
-
 } // namespace
 
 void LibraryCloser::operator()(void* handle) const {
@@ -95,7 +79,7 @@ std::filesystem::path libraryFileOf(const void* address) {
                                                  static_cast<LPCWSTR>(address), &module) == 0) {
         return {};
     }
-    return moduleFile(module);
+    return win32::moduleFileName(module);
 }
 
 } // namespace sim::os

@@ -11,20 +11,7 @@
 namespace sim::os {
 
 std::filesystem::path executablePath() {
-    // The path may be longer than MAX_PATH; a full buffer means it was cut short.
-    std::wstring buffer(MAX_PATH, L'\0');
-    while (buffer.size() <= 32768) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return std::filesystem::path(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return {};
+    return win32::moduleFileName(nullptr);
 }
 
 std::vector<std::string> commandLineArguments(int, char**) {

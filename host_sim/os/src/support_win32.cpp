@@ -65,4 +65,21 @@ const std::error_category& systemErrorCategory() {
     return category;
 }
 
+std::filesystem::path moduleFileName(HMODULE module) {
+    // The path may be longer than MAX_PATH; a full buffer means it was cut short.
+    std::wstring buffer(MAX_PATH, L'\0');
+    while (buffer.size() <= 32768) {
+        const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return std::filesystem::path(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return {};
+}
+
 } // namespace sim::os::win32

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,10 @@ namespace sim::os::win32 {
 // Ill-formed input becomes U+FFFD; never thrown.
 std::wstring widen(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
+
+// The file of a loaded module (nullptr: the process's program), however long; empty when the system
+// gives none.
+std::filesystem::path moduleFileName(HMODULE module);
 
 // Codes of GetLastError; message() is the system's text for the code, as UTF-8.
 const std::error_category& systemErrorCategory();

@@ -10,5 +10,10 @@ namespace sim::os {
 
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8Of(const std::filesystem::path& path);
+// In UTF-8 with "/" separators on every system.
+std::string genericUtf8Of(const std::filesystem::path& path);
+// A folder as the renderer shows it: "/" separators (a "\\" counts as one), no "." or "..", no
+// trailing separator.
+std::string normalisedFolderText(std::string_view folder);
 
 } // namespace sim::os
