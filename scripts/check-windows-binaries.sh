@@ -2,7 +2,8 @@
 # Checks the Windows binaries of a build folder's bin/ (scripts/build-windows.sh):
 #   - the module VexaSync/VexaC/vexac_28_en.apx exports exactly the two protocol functions and imports
 #     only system DLLs and the host SDK stand-in's DLL (the C and C++ runtimes are linked in);
-#   - the host SDK stand-in's DLL exports nothing of the libraries linked into it (libpng, zlib).
+#   - the host SDK stand-in's DLL exports its API and nothing else, by the rule the Linux test of its
+#     shared library applies (tests/host/exports/exported-symbols.sh).
 # Prints what it found; the exit status is 1 when a check fails.
 #   scripts/check-windows-binaries.sh BIN_FOLDER
 set -euo pipefail
@@ -41,10 +42,7 @@ while read -r dll; do
 done < <(imports "$module")
 
 if [ -n "$hostdll" ]; then
-    count=$(exports "$hostdll" | wc -l)
-    leaked=$(exports "$hostdll" | grep -E '^(png_|deflate|inflate|crc32|adler32|libdeflate_|z_)' || true)
-    echo "host SDK stand-in exports: $count names"
-    [ -z "$leaked" ] || fail "the host SDK stand-in exports names of the libraries it links: $(echo "$leaked" | head -5 | tr '\n' ' ')"
+    bash "$(dirname "$0")/../tests/host/exports/exported-symbols.sh" "$objdump" "$hostdll" || fail "the host SDK stand-in exports more than its API"
 else
     fail "the host SDK stand-in's DLL is not in $bin"
 fi

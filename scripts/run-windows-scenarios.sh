@@ -22,11 +22,8 @@ filter="${1:-}"
 build=build/windows-module
 sim="$build/bin/vexac-sim.exe"
 [ -f "$sim" ] || { echo "run-windows-scenarios: $sim not found (scripts/build-windows.sh builds it)" >&2; exit 1; }
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINELOADER="$wine"
-unset DISPLAY WAYLAND_DISPLAY VEXA_STANDIN_CONFIG AC_LOG_LEVEL VEXAC_SERVICES
+. scripts/wine-env.sh run-windows-scenarios
+unset VEXA_STANDIN_CONFIG AC_LOG_LEVEL VEXAC_SERVICES
 user='Jürgen 张'
 template="$root/$build/wineprefix-template"
 # Wine hands a web address to the first program of its browser list found on PATH: the template's list

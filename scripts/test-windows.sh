@@ -14,12 +14,7 @@ for tool in x86_64-w64-mingw32-g++-posix cmake ninja; do
         exit 1
     fi
 done
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
-    echo "test-windows: wine64 not found (scripts/setup.sh --tests installs it)" >&2
-    exit 1
-fi
+. scripts/wine-env.sh test-windows
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S tests/windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -31,12 +26,8 @@ cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || {
     exit 1
 }
 
-# A prefix of our own, made on first use; no display, no debug channels, and no offer to install
-# Mono or Gecko (the tests need neither).
+# A prefix of our own, made on first use.
 export WINEPREFIX="$PWD/$build/wineprefix"
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINELOADER="$wine"
-unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "test-windows: making the wine prefix $WINEPREFIX"
     "$wine" wineboot --init >/dev/null 2>&1

@@ -3,6 +3,7 @@
 // program, files read whole, and processes looked at by their id.
 
 #include "sim/os/Process.hpp"
+#include "support/files.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -49,10 +50,7 @@ inline fs::path fixtureDependency() {
            (std::string("simos_fixture_dependency") + kLibrarySuffix);
 }
 
-inline std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::readFile;
 
 // The process id a child wrote to `file` (simos_child sleep), once it is there.
 inline std::optional<long> waitForProcessId(const fs::path& file) {

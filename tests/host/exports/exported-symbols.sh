@@ -4,17 +4,32 @@
 # virtual tables and thunks, the handler interfaces API_I..., and its C functions (BN..., DG..., GS...,
 # GX..., RS..., API...). A symbol of a library linked into it (png_..., zlib's deflate...) or one of its
 # own helpers exported by mistake is listed, and the script exits with 1.
-#   exported-symbols.sh NM LIBRARY
+#   exported-symbols.sh NM LIBRARY        an ELF shared library, read with nm
+#   exported-symbols.sh OBJDUMP LIBRARY   a Windows DLL (LIBRARY ends in .dll), its export table read with
+#                                         objdump and the names demangled with c++filt
 set -uo pipefail
-nm_tool=$1
+tool=$1
 library=$2
 
-if ! listing=$("$nm_tool" -D --defined-only -C "$library"); then
-    echo "exported-symbols: $nm_tool could not read $library" >&2
-    exit 2
-fi
-# "ADDRESS TYPE NAME": the name alone.
-names=$(printf '%s\n' "$listing" | sed -E 's/^[0-9A-Fa-f]* *[A-Za-z] //')
+case "$library" in
+*.dll | *.DLL)
+    # The "[Ordinal/Name Pointer] Table" of objdump -p: one "[ N] NAME" a line.
+    if ! listing=$("$tool" -p "$library"); then
+        echo "exported-symbols: $tool could not read $library" >&2
+        exit 2
+    fi
+    names=$(printf '%s\n' "$listing" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | tail -n +2 |
+        sed -n 's/^.*\] \([^ ]*\)$/\1/p' | c++filt)
+    ;;
+*)
+    if ! listing=$("$tool" -D --defined-only -C "$library"); then
+        echo "exported-symbols: $tool could not read $library" >&2
+        exit 2
+    fi
+    # "ADDRESS TYPE NAME": the name alone.
+    names=$(printf '%s\n' "$listing" | sed -E 's/^[0-9A-Fa-f]* *[A-Za-z] //')
+    ;;
+esac
 
 namespaces='(GS|DG|FTM|GX|IO|Modeler|ModelerAPI|RS|HostThreads)::'
 api_pattern="^(${namespaces}|API_I[A-Za-z0-9_]*(::|$)|API_AddonEventNotifier(::|$)"
