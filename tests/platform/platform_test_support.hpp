@@ -2,6 +2,7 @@
 // Fixtures shared by the platform tests, on POSIX and on Windows: environment variables changed for
 // one test and restored after it, and a registry key of the test's own.
 
+#include "support/ScopedEnv.hpp"
 #include "support/TempFolder.hpp"
 #include "util/platform.hpp"
 
@@ -25,30 +26,17 @@ public:
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
     ~ScopedEnvironment() {
         for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-            apply(it->first, it->second);
+            test_support::setEnvironmentValue(it->first, it->second);
         }
     }
 
     // nullopt removes the variable.
     void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* current = std::getenv(name.c_str());
-        saved.emplace_back(name, current != nullptr ? std::optional<std::string>(current) : std::nullopt);
-        apply(name, value);
+        saved.emplace_back(name, test_support::environmentValue(name));
+        test_support::setEnvironmentValue(name, value);
     }
 
 private:
-    static void apply(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-        // An empty value removes the variable on Windows.
-        _putenv_s(name.c_str(), value ? value->c_str() : "");
-#else
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-#endif
-    }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
