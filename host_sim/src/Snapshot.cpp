@@ -171,7 +171,7 @@ PreviewPage loadPreviewPage(const std::string& address, std::uint64_t scene, con
     if (!chromium) {
         throw HostError(kNoChromium);
     }
-    TempFolder work("vexa-preview-");
+    const os::TempFolder work = createTempFolder("vexa-preview-");
     return settledPage(*chromium, work.path() / "profile", address, scene, work.path() / "browser.log",
                        options)
         .first;
@@ -183,7 +183,7 @@ PreviewPage snapshotPreview(const std::string& address, std::uint64_t scene, con
     if (!chromium) {
         throw HostError(kNoChromium);
     }
-    TempFolder work("vexa-preview-");
+    const os::TempFolder work = createTempFolder("vexa-preview-");
     const fs::path profile = work.path() / "profile";
     const fs::path log = work.path() / "browser.log";
     auto [page, budget] = settledPage(*chromium, profile, address, scene, log, options);

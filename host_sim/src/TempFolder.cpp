@@ -8,8 +8,6 @@
 
 namespace sim {
 
-namespace {
-
 os::TempFolder createTempFolder(const std::string& prefix) {
     std::optional<os::TempFolder> folder = os::TempFolder::create(prefix);
     if (!folder) {
@@ -17,9 +15,5 @@ os::TempFolder createTempFolder(const std::string& prefix) {
     }
     return std::move(*folder);
 }
-
-} // namespace
-
-TempFolder::TempFolder(const std::string& prefix) : folder_(createTempFolder(prefix)) {}
 
 } // namespace sim
